@@ -1,4 +1,5 @@
 #include "base/VbFormat.h"
+#include "base/FormatoMostrato.h"
 
 #include <cmath>
 
@@ -518,6 +519,26 @@ QString Format(Currency value, const QString& pattern) {
     if (facts->dateOnly)
         return Format(value.toDouble(), p);
     return formatDecimal(DecimalNumber::fromInteger(value.ticks(), -4), p);
+}
+
+std::optional<Currency> ComeMostrato(Currency value, const QString& pattern) {
+    const auto given = factsOf(pattern);
+    if (given->named.isEmpty() || given->dateOnly) return std::nullopt;
+    const auto facts = factsOf(given->named);
+    const QStringList& sections = facts->sections;
+    const int64_t ticks = value.ticks();
+    if (ticks < 0 && sections.size() >= 2 && !sections.at(1).isEmpty()) return std::nullopt;
+    if (ticks == 0 && sections.size() >= 3 && !sections.at(2).isEmpty()) return std::nullopt;
+    if (sections.isEmpty() || sections.at(0).isEmpty()) return std::nullopt;
+    const NumberPattern& np = facts->numbers.at(0);
+    if (np.percent != 0 || np.thousandsScale != 0) return std::nullopt;
+    if (np.fracDigits >= 4) return value;
+    int64_t unit = 1;
+    for (int i = np.fracDigits; i < 4; ++i) unit *= 10;
+    const int64_t resto = ticks % unit;
+    int64_t quoto = ticks / unit;
+    if (2 * (resto < 0 ? -resto : resto) >= unit) quoto += ticks < 0 ? -1 : 1;
+    return Currency::fromTicks(quoto * unit);
 }
 
 QString Format(int64_t value, const QString& pattern) {

@@ -21,7 +21,7 @@ void esegui(db::Connection& conn, const QString& sql) {
     conn.execute(sql);
 }
 
-void riempiSqlite(db::Connection& conn) {
+void riempiSqlite(db::Connection& conn, int ulteriori) {
     const int articoli = articoliCatalogo();
     db::Transaction tx(conn);
     inserisci(
@@ -52,7 +52,7 @@ void riempiSqlite(db::Connection& conn) {
     inserisci(
         conn,
         "INSERT INTO BARCODE (BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA) VALUES (?,?,'','',1)",
-        barcodeUlterioriCatalogo(), [](QSqlQuery& q, int j) {
+        ulteriori, [](QSqlQuery& q, int j) {
             q.bindValue(0, barcodeUlteriore(j));
             q.bindValue(1, codiceArticolo(j / 2));
         });
@@ -61,7 +61,7 @@ void riempiSqlite(db::Connection& conn) {
     esegui(conn, "INSERT INTO BENCH_COMMIT (ID, N) VALUES (1, 0)");
 }
 
-void riempiPostgres(db::Connection& conn) {
+void riempiPostgres(db::Connection& conn, int ulteriori) {
     db::Transaction tx(conn);
     esegui(conn,
            "INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE, CM1_FIDSCONTO, CM1_FIDPUNTI) SELECT 'C' || i, "
@@ -81,7 +81,7 @@ void riempiPostgres(db::Connection& conn) {
                      "INSERT INTO BARCODE (BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA) "
                      "SELECT '70' || lpad(j::text, 11, '0'), 'A' || lpad((j / 2)::text, 7, '0'), '', '', "
                      "1 FROM generate_series(0, %1) j")
-                     .arg(barcodeUlterioriCatalogo() - 1));
+                     .arg(ulteriori - 1));
     tx.commit();
     esegui(conn, "CREATE TABLE BENCH_COMMIT (ID INTEGER PRIMARY KEY, N INTEGER)");
     esegui(conn, "INSERT INTO BENCH_COMMIT (ID, N) VALUES (1, 0)");
@@ -118,7 +118,8 @@ QString barcodeUlteriore(int j) {
     return QStringLiteral("70%1").arg(j, 11, 10, QLatin1Char('0'));
 }
 
-std::unique_ptr<Catalogo> costruisciCatalogo(test::Engine engine) {
+std::unique_ptr<Catalogo> costruisciCatalogo(test::Engine engine, int ulteriori) {
+    if (ulteriori < 0) ulteriori = barcodeUlterioriCatalogo();
     auto c = std::make_unique<Catalogo>(engine);
     if (!c->tdb.problem().isEmpty()) return c;
     c->conn = c->tdb.connect();
@@ -129,11 +130,11 @@ std::unique_ptr<Catalogo> costruisciCatalogo(test::Engine engine) {
     QElapsedTimer t;
     t.start();
     if (engine == test::Engine::SQLite)
-        riempiSqlite(*c->conn);
+        riempiSqlite(*c->conn, ulteriori);
     else
-        riempiPostgres(*c->conn);
+        riempiPostgres(*c->conn, ulteriori);
     std::fprintf(stderr, "%s: catalogue of %d articles and %d barcodes built in %.1f s\n",
-                 test::engineName(engine).c_str(), articoliCatalogo(), barcodeUlterioriCatalogo(),
+                 test::engineName(engine).c_str(), articoliCatalogo(), ulteriori,
                  t.elapsed() / 1000.0);
     return c;
 }

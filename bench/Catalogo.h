@@ -36,7 +36,9 @@ struct Catalogo {
 
 // The schema for the store gCodPV and the catalogue, its build time printed.
 // Beside it, BENCH_COMMIT (ID 1) for the yardstick of a bare commit.
-std::unique_ptr<Catalogo> costruisciCatalogo(test::Engine engine);
+// `ulteriori` further barcodes instead of the usual two an article, when
+// given (still two an article, from the first).
+std::unique_ptr<Catalogo> costruisciCatalogo(test::Engine engine, int ulteriori = -1);
 
 // Row sources for building a bench's data on either engine: the numbers 0 to
 // `ultimo` as rows of one column i, and the moment `secondi` (an expression

@@ -126,8 +126,10 @@ void FilterKeystroke(benchmark::State& state, test::Engine engine) {
 void Confirm(benchmark::State& state, test::Engine engine) {
     bench::Catalogo* c = catalogo(state, engine);
     if (!c) return;
-    std::vector<RigaListaInventario> lista(1);
-    lista[0].codice = bench::codiceArticolo(10);
+    ListaInventario lista;
+    RigaListaInventario prima;
+    prima.codice = bench::codiceArticolo(10);
+    lista.push_back(prima);
     cronometra(state, [&] {
         if (!confermaRigaInventario(*c->conn, lista, -1,
                                     {.codice = bench::codiceArticolo(10), .quantita = "1"})

@@ -137,7 +137,8 @@ void BM_PriceList(benchmark::State& state) {
         QCryptographicHash h(QCryptographicHash::Sha1);
         righe = 0;
         const bool letto = liste::CaricaListino(*n->conn, categoria, QString(), [&](liste::RigaListino&& r) {
-            h.addData(QStringList{r.codice, r.descrizione, r.costo, r.costoMedio, r.prezzo, QString()}
+            h.addData(QStringList{r.codice, r.descrizione, liste::TestoImporto(r.costo), liste::TestoImporto(r.costoMedio),
+                                   liste::TestoImporto(r.prezzo), QString()}
                           .join(QLatin1Char('|'))
                           .toUtf8());
             ++righe;

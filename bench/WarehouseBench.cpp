@@ -183,7 +183,7 @@ void StockByDescription(benchmark::State& state, test::Engine engine) {
     FiltriGiacenze f;
     f.descrizione = QStringLiteral("numero 12345");
     size_t righe = 0;
-    misura(state, engine, "StockByDescription", [&] { righe = leggiGiacenze(*c->conn, f, CostoValore::Medio, gCodPV, gFormatoValuta).righe.size(); });
+    misura(state, engine, "StockByDescription", [&] { righe = leggiGiacenze(*c->conn, f, CostoValore::Medio, gCodPV, gFormatoValuta).size(); });
     state.counters["lines"] = static_cast<double>(righe);
 }
 
@@ -193,7 +193,7 @@ void StockUnfiltered(benchmark::State& state, test::Engine engine) {
     ModelloGiacenze modello;
     FiltriGiacenze f;
     misura(state, engine, "StockUnfiltered", [&] {
-        modello.setRighe(leggiGiacenze(*c->conn, f, CostoValore::Medio, gCodPV, gFormatoValuta).righe);
+        modello.setRighe(leggiGiacenze(*c->conn, f, CostoValore::Medio, gCodPV, gFormatoValuta));
     });
     state.counters["lines"] = modello.rowCount();
 }

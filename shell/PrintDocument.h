@@ -7,11 +7,15 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
+
+#include "base/Avanzamento.h"
 
 class QDialog;
 class QHBoxLayout;
 class QPainter;
+class QPageLayout;
 class QPrinter;
 
 namespace bn {
@@ -58,6 +62,13 @@ public:
     float PageHeight() const { return m_pageHeight; }
     void setPageHeight(float cm) { m_pageHeight = cm; }
 
+    // Pages made as they are wanted instead of all at once: `quante` pages,
+    // page `pagina` (from 0) made by `fai` on an empty document of these
+    // settings. A document of thirty thousand pages then holds only the few
+    // in use, in its preview, its print and its export alike.
+    using FaiPagina = std::function<void(int pagina, PrintDocument& su)>;
+    void impostaPagine(int quante, FaiPagina fai);
+
     // A new last page of the current page size; it becomes the current page.
     void NewPage();
     // The font of the texts that follow on the current page.
@@ -70,16 +81,18 @@ public:
                  int32_t align);
     void Line(int page, float x1, float y1, float x2, float y2);
 
-    int pageCount() const { return static_cast<int>(m_pages.size()); }
-    const Page& page(int index) const { return m_pages.at(static_cast<size_t>(index)); }
+    int pageCount() const { return m_fai ? m_pagineDaFare : static_cast<int>(m_pages.size()); }
+    // A made page stays valid while fewer than sixteen other pages are asked.
+    const Page& page(int index) const;
 
     // Shows the pages in a modal preview on the current printer; returns when
     // it is closed. While it is open, Exporting may be raised.
     void ShowPreview();
     // Prints every page on the current printer. False when the printer could
-    // not be started.
-    bool PrintDoc();
-    bool printOn(QPrinter& printer);
+    // not be started, or `avanzamento` (told of each page) stopped the print:
+    // the printer's job is then abandoned.
+    bool PrintDoc(const Avanzamento& avanzamento = {});
+    bool printOn(QPrinter& printer, const Avanzamento& avanzamento = {});
 
     // Raised when the user asks the preview for an export; the handler sets
     // ExportFileName (an empty name exports nothing). Formats: 3 delimited
@@ -93,9 +106,12 @@ public:
 signals:
     void Exporting(int32_t& format);
 
+public:
+    // Draws a page on a device at its resolution.
+    void paintPage(QPainter& painter, const Page& page, double pixelsPerCm) const;
+
 private:
     Page& at(int page);
-    void paintPage(QPainter& painter, const Page& page, double pixelsPerCm) const;
 
     QString m_docName;
     int32_t m_orientation = 0;
@@ -103,6 +119,10 @@ private:
     float m_pageWidth = 21.0f;
     float m_pageHeight = 29.7f;
     std::vector<Page> m_pages;
+    int m_pagineDaFare = 0;
+    FaiPagina m_fai;
+    mutable std::map<int, Page> m_fatte; // the pages made last
+    mutable std::vector<int> m_usate;    // their order of use, last at the end
 };
 
 // The printer the prints use: the system's default until the printer set-up
@@ -116,6 +136,22 @@ QPrinter& currentPrinter();
 // "chiudi" closes it. `altro` adds keys of the caller's to that row.
 void AnteprimaStampa(QPrinter& printer, const QString& titolo, const std::function<void(QPrinter&)>& disegna,
                      const std::function<void(QHBoxLayout&, QDialog&)>& altro = {});
+// The preview of a document of many pages: one page drawn at a time, as it
+// is turned to, so that thirty thousand pages open at once and hold nothing
+// but the page in view. Its keys: the pages (first, back, forth, last and
+// the number), "stampa" (the printer dialog, then every page, page by page,
+// with the progress and "annulla" of the busy window), "salva PDF" the same
+// to a file, the caller's keys (`altro`) and "chiudi". Tests take its place
+// through the same hook as the preview above, painting every page.
+void AnteprimaPagine(QPrinter& printer, const QString& titolo, int pagine,
+                     const std::function<void(QPainter&, int pagina, double pixelPerCm)>& disegnaPagina,
+                     const std::function<void(QHBoxLayout&, QDialog&)>& altro = {});
+// The pages to a PDF file, page by page, with the busy window's progress and
+// "annulla"; false when stopped or the file could not be written (it is
+// then removed).
+bool salvaPdfPagine(const QString& nome, const QPageLayout& layout, bool pienaPagina, const QString& titolo,
+                    int pagine, const std::function<void(QPainter&, int pagina, double pixelPerCm)>& disegnaPagina);
+
 // Tests take the preview's place: they get the title and the painting.
 void setAnteprimaHook(std::function<void(const QString& titolo, const std::function<void(QPrinter&)>& disegna)> hook);
 

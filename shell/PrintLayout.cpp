@@ -3,6 +3,9 @@
 #include "base/RuntimeError.h"
 #include "shell/PrintDocument.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace bn {
 namespace {
 
@@ -101,27 +104,37 @@ PrintLayoutChoice preparaDocumento(PrintDocument& doc, const PrintJob& job) {
 }
 
 void componiPagine(PrintDocument& doc, const PrintJob& job, const PrintLayoutChoice& c) {
-    int16_t numeroPagina = 0;
-    bool nuovaPagina = true;
-    float y = 0;
-    // An empty list still prints its head: a blank sheet tells nothing.
-    if (job.rows <= 0) testataPagina(doc, job, c, numeroPagina, y);
-    for (int r = 1; r <= job.rows; ++r) {
-        if (nuovaPagina) {
-            testataPagina(doc, job, c, numeroPagina, y);
-            nuovaPagina = false;
-        }
-        const int page = doc.CurrentPage();
-        float x = job.margH + c.offset;
-        for (int f = 0; f < job.fields.size(); ++f) {
-            const float w = c.scale * job.fields[f].twips / kTwipsPerCm8;
-            doc.TextBox(page, job.cell(r, f), x, y, w, c.rowHeight, job.fields[f].align);
-            x += w + kGap;
-        }
+    // Every page holds as many rows as the first: the head starts each at
+    // the same height and the rows add the same steps, so the rows of page
+    // n are known without making the pages before it.
+    const float ph = doc.PageHeight();
+    int perPagina = 0;
+    for (float y = job.margV + 1.7f; perPagina == 0 || !(static_cast<float>(ph - job.margV - 0.5f) <= y);) {
         y += c.rowHeight;
-        const float ph = doc.PageHeight();
-        if (static_cast<float>(ph - job.margV - 0.5f) <= y) nuovaPagina = true;
+        ++perPagina;
     }
+    // An empty list still prints its head: a blank sheet tells nothing.
+    const int64_t pagine = job.rows <= 0 ? 1 : (static_cast<int64_t>(job.rows) + perPagina - 1) / perPagina;
+    // The page number is counted in 16 bits.
+    if (pagine > 32767) throw RuntimeError(6, QStringLiteral("Overflow"));
+    // The pages are made when they are wanted: a price list of thirty
+    // thousand pages is never held whole.
+    doc.impostaPagine(static_cast<int>(pagine), [job, c, perPagina](int pagina, PrintDocument& su) {
+        int16_t numeroPagina = static_cast<int16_t>(pagina);
+        float y = 0;
+        testataPagina(su, job, c, numeroPagina, y);
+        const int page = su.CurrentPage();
+        const int fine = std::min(job.rows, (pagina + 1) * perPagina);
+        for (int r = pagina * perPagina + 1; r <= fine; ++r) {
+            float x = job.margH + c.offset;
+            for (int f = 0; f < job.fields.size(); ++f) {
+                const float w = c.scale * job.fields[f].twips / kTwipsPerCm8;
+                su.TextBox(page, job.cell(r, f), x, y, w, c.rowHeight, job.fields[f].align);
+                x += w + kGap;
+            }
+            y += c.rowHeight;
+        }
+    });
 }
 
 } // namespace bn

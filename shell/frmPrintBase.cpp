@@ -10,6 +10,7 @@
 #include "base/VbColor.h"
 #include "shell/PrintDialogRules.h"
 #include "shell/PrintDocument.h"
+#include "shell/frmOccupato.h"
 #include "shell/ShellWidgets.h"
 #include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
@@ -292,8 +293,11 @@ void frmPrintBase::cmdStampa_Click() {
         if (anteprima) {
             NascondiOccupato();
             Prw->ShowPreview();
-        } else if (!Prw->PrintDoc()) {
-            throw RuntimeError(482, QStringLiteral("Errore della stampante"));
+        } else {
+            // Page by page, with the progress and the key to stop it.
+            LavoroLungo lavoro;
+            if (!Prw->PrintDoc(lavoro.avanzamento()) && !lavoro.annullato())
+                throw RuntimeError(482, QStringLiteral("Errore della stampante"));
         }
     } catch (const RuntimeError& e) {
         NascondiOccupato();

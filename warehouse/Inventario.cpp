@@ -1,6 +1,12 @@
 #include "warehouse/Inventario.h"
 
+#include "base/VbFormat.h"
+#include "db/LetturaRighe.h"
+
+#include <QStringView>
+
 #include <algorithm>
+#include <numeric>
 
 #include "base/Clock.h"
 #include "base/Globals.h"
@@ -15,8 +21,153 @@
 
 namespace bn {
 
-std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, FiltroInventario filtro,
-                                                      const QString& testo) {
+ListaInventario::ListaInventario(size_t righe) {
+    for (size_t i = 0; i < righe; ++i) push_back({});
+}
+
+uint32_t ListaInventario::voce(const QString& t) {
+    if (t.isEmpty()) return 0;
+    const auto it = m_indiceVoci.constFind(t);
+    if (it != m_indiceVoci.constEnd()) return it.value();
+    const auto n = static_cast<uint32_t>(m_voci.size());
+    m_voci << t;
+    m_indiceVoci.insert(t, n);
+    return n;
+}
+
+ListaInventario::Riga ListaInventario::compatta(const RigaListaInventario& r) {
+    Riga c;
+    c.testo = static_cast<uint32_t>(m_testi.size());
+    const QString codice = r.codice.left(0xFFFF);
+    const QString descrizione = r.descrizione.left(0xFFFF);
+    c.lungCodice = static_cast<uint16_t>(codice.size());
+    c.lungDescrizione = static_cast<uint16_t>(descrizione.size());
+    m_testi.insert(m_testi.end(), codice.utf16(), codice.utf16() + codice.size());
+    m_testi.insert(m_testi.end(), descrizione.utf16(), descrizione.utf16() + descrizione.size());
+    c.desSpec1 = voce(r.desSpec1);
+    c.desSpec2 = voce(r.desSpec2);
+    c.spec1 = voce(r.spec1);
+    c.spec2 = voce(r.spec2);
+    c.udm = voce(r.udmAcquisto);
+    c.risultante = r.risultante;
+    c.contata = r.contata;
+    return c;
+}
+
+QString ListaInventario::codice(const Riga& r) const {
+    return QString(reinterpret_cast<const QChar*>(m_testi.data() + r.testo), r.lungCodice);
+}
+
+QString ListaInventario::descrizione(const Riga& r) const {
+    return QString(reinterpret_cast<const QChar*>(m_testi.data() + r.testo + r.lungCodice), r.lungDescrizione);
+}
+
+RigaListaInventario ListaInventario::operator[](size_t i) const {
+    const Riga& r = m_righe.at(i);
+    RigaListaInventario out;
+    out.codice = codice(r);
+    out.descrizione = descrizione(r);
+    out.desSpec1 = m_voci[r.desSpec1];
+    out.desSpec2 = m_voci[r.desSpec2];
+    out.risultante = r.risultante;
+    out.contata = r.contata;
+    out.spec1 = m_voci[r.spec1];
+    out.spec2 = m_voci[r.spec2];
+    out.udmAcquisto = m_voci[r.udm];
+    return out;
+}
+
+void ListaInventario::push_back(const RigaListaInventario& r) {
+    m_righe.push_back(compatta(r));
+}
+
+void ListaInventario::imposta(size_t i, const RigaListaInventario& r) {
+    // The old texts stay behind in the buffer: one row's worth.
+    m_righe.at(i) = compatta(r);
+}
+
+void ListaInventario::erase(size_t i) {
+    if (i < m_righe.size()) m_righe.erase(m_righe.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void ListaInventario::clear() {
+    m_righe.clear();
+    m_righe.shrink_to_fit();
+    m_testi.clear();
+    m_testi.shrink_to_fit();
+    m_voci = QStringList{QString()};
+    m_indiceVoci.clear();
+}
+
+void ListaInventario::reserve(size_t n) {
+    m_righe.reserve(n);
+    m_testi.reserve(n * 40);
+}
+
+QString ListaInventario::testo(size_t i, int colonna) const {
+    if (i >= m_righe.size()) return {};
+    const Riga& r = m_righe[i];
+    switch (colonna) {
+    case 0: return codice(r);
+    case 1: return descrizione(r);
+    case 2: return m_voci[r.desSpec1];
+    case 3: return m_voci[r.desSpec2];
+    case 4: return CStr(r.risultante);
+    case 5: return CStr(r.contata);
+    case 6: return m_voci[r.spec1];
+    case 7: return m_voci[r.spec2];
+    case 8: return m_voci[r.udm];
+    default: return {};
+    }
+}
+
+int ListaInventario::trova(const QString& cod, const QString& spec1, const QString& spec2) const {
+    for (size_t i = 0; i < m_righe.size(); ++i) {
+        const Riga& r = m_righe[i];
+        const QStringView c(m_testi.data() + r.testo, r.lungCodice);
+        if (c.compare(cod, Qt::CaseInsensitive) == 0 &&
+            m_voci[r.spec1].compare(spec1, Qt::CaseInsensitive) == 0 &&
+            m_voci[r.spec2].compare(spec2, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ListaInventario::ordina(int colonna, bool crescente) {
+    // The list sorts on the texts it shows, quantities too.
+    std::vector<QString> numeri;
+    if (colonna == 4 || colonna == 5) {
+        numeri.reserve(m_righe.size());
+        for (const Riga& r : m_righe) numeri.push_back(CStr(colonna == 4 ? r.risultante : r.contata));
+    }
+    const auto chiave = [&](uint32_t i) -> QStringView {
+        const Riga& r = m_righe[i];
+        switch (colonna) {
+        case 0: return {m_testi.data() + r.testo, r.lungCodice};
+        case 1: return {m_testi.data() + r.testo + r.lungCodice, r.lungDescrizione};
+        case 2: return m_voci[r.desSpec1];
+        case 3: return m_voci[r.desSpec2];
+        case 4:
+        case 5: return numeri[i];
+        case 6: return m_voci[r.spec1];
+        case 7: return m_voci[r.spec2];
+        case 8: return m_voci[r.udm];
+        default: return {};
+        }
+    };
+    std::vector<uint32_t> ordine(m_righe.size());
+    std::iota(ordine.begin(), ordine.end(), 0u);
+    std::stable_sort(ordine.begin(), ordine.end(), [&](uint32_t a, uint32_t b) {
+        return crescente ? chiave(a).compare(chiave(b)) < 0 : chiave(b).compare(chiave(a)) < 0;
+    });
+    std::vector<Riga> nuove;
+    nuove.reserve(m_righe.size());
+    for (const uint32_t i : ordine) nuove.push_back(m_righe[i]);
+    m_righe = std::move(nuove);
+}
+
+ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filtro, const QString& testo,
+                                     const Avanzamento& avanzamento, bool* fermata) {
     const bool server = conn.engine() == db::Engine::PostgreSQL;
     // On the server the variants are matched by their folded codes.
     // Compared as case-blind texts, the variant tables (empty in most
@@ -72,28 +223,38 @@ std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, Filt
         ordine << conn.caseBlindOrder(QString::fromLatin1(colonna));
     sql += QStringLiteral(" ORDER BY ") + ordine.join(QStringLiteral(", "));
 
-    std::vector<RigaListaInventario> lista;
-    db::Recordset rs;
-    rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, params);
-    // The columns by their place in the statement: a name is looked up
-    // again at every read.
-    const auto testoDi = [&](int i) { return NzStr(rs.value(i), QString()); };
-    const auto numeroDi = [&](int i) {
-        const QVariant v = rs.value(i);
-        return v.isNull() ? 0.0 : v.toDouble();
-    };
-    for (; !rs.eof(); rs.moveNext()) {
-        RigaListaInventario r;
-        r.codice = testoDi(0);
-        r.spec1 = testoDi(1);
-        r.spec2 = testoDi(2);
-        r.risultante = numeroDi(3);
-        r.desSpec1 = testoDi(4);
-        r.desSpec2 = testoDi(5);
-        r.descrizione = testoDi(6);
-        r.udmAcquisto = testoDi(7);
-        r.contata = numeroDi(8);
-        lista.push_back(std::move(r));
+    ListaInventario lista;
+    if (fermata) *fermata = false;
+    PassiAvanzamento passi(avanzamento);
+    if (!passi.chiedi()) {
+        if (fermata) *fermata = true;
+        return lista;
+    }
+    const bool letta = db::leggiRigheLette(
+        conn, sql, params,
+        [&](const db::RigaLetta& r) {
+            if (lista.empty() && r.conteggio() > 0) {
+                lista.reserve(static_cast<size_t>(r.conteggio()));
+                passi.setTotale(r.conteggio());
+            }
+            if (!passi.passo()) return false;
+            RigaListaInventario riga;
+            riga.codice = r.testo(0);
+            riga.spec1 = r.testo(1);
+            riga.spec2 = r.testo(2);
+            riga.risultante = r.numero(3);
+            riga.desSpec1 = r.testo(4);
+            riga.desSpec2 = r.testo(5);
+            riga.descrizione = r.testo(6);
+            riga.udmAcquisto = r.testo(7);
+            riga.contata = r.numero(8);
+            lista.push_back(riga);
+            return true;
+        },
+        [&] { lista.clear(); });
+    if (!letta) {
+        lista.clear();
+        if (fermata) *fermata = true;
     }
     return lista;
 }
@@ -109,10 +270,6 @@ QString testoChiave(const db::Connection& conn) {
                ? QStringLiteral("IN_CODICE=? AND COALESCE(IN_SPEC1,'')=? COLLATE NOCASE AND "
                                 "COALESCE(IN_SPEC2,'')=? COLLATE NOCASE")
                : QStringLiteral("IN_CODICE=? AND COALESCE(IN_SPEC1,'')=? AND COALESCE(IN_SPEC2,'')=?");
-}
-
-bool uguale(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 void inserisci(db::Connection& conn, const VoceInventario& v, const QString& codice, double quantita) {
@@ -183,9 +340,8 @@ bool quantitaInventarioValida(const QString& testo) {
     return t.isEmpty() || cifra;
 }
 
-EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaListaInventario>& lista,
-                                     int selezionata, const VoceInventario& voce,
-                                     const GuastoInventario& guasto) {
+EsitoConferma confermaRigaInventario(db::Connection& conn, ListaInventario& lista, int selezionata,
+                                     const VoceInventario& voce, const GuastoInventario& guasto) {
     EsitoConferma e;
     if (!quantitaInventarioValida(voce.quantita)) {
         e.errore = QStringLiteral("Quantità non valida");
@@ -209,12 +365,7 @@ EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaLista
     }
     const double digitata = LeggiNumero(voce.quantita);
     const bool sostituisci = selezionata >= 0 && selezionata < static_cast<int>(lista.size());
-    int bersaglio = sostituisci ? selezionata : -1;
-    if (!sostituisci)
-        for (size_t i = 0; i < lista.size() && bersaglio < 0; ++i)
-            if (uguale(lista[i].codice, codice) && uguale(lista[i].spec1, voce.spec1) &&
-                uguale(lista[i].spec2, voce.spec2))
-                bersaglio = static_cast<int>(i);
+    int bersaglio = sostituisci ? selezionata : lista.trova(codice, voce.spec1, voce.spec2);
     double contata = digitata;
     try {
         // No savepoint around each statement: a failure undoes the whole
@@ -224,7 +375,7 @@ EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaLista
         if (guasto) guasto("lettura");
         if (sostituisci) {
             // The stored row follows the edited row to its new key.
-            const RigaListaInventario& prima = lista[static_cast<size_t>(bersaglio)];
+            const RigaListaInventario prima = lista[static_cast<size_t>(bersaglio)];
             if (guasto) guasto("scrittura");
             const int64_t n = conn.execute(
                 QStringLiteral(
@@ -252,7 +403,7 @@ EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaLista
         lista.push_back({});
         bersaglio = static_cast<int>(lista.size()) - 1;
     }
-    RigaListaInventario& r = lista[static_cast<size_t>(bersaglio)];
+    RigaListaInventario r = lista[static_cast<size_t>(bersaglio)];
     r.codice = codice;
     r.descrizione = voce.descrizione;
     r.desSpec1 = voce.desSpec1;
@@ -260,6 +411,7 @@ EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaLista
     r.contata = contata;
     r.spec1 = voce.spec1;
     r.spec2 = voce.spec2;
+    lista.imposta(static_cast<size_t>(bersaglio), r);
     e.salvata = true;
     e.riga = bersaglio;
     return e;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "base/Avanzamento.h"
+
+#include <QHash>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -25,6 +30,70 @@ struct RigaListaInventario {
     QString udmAcquisto;
 };
 
+// The inventory list as the window holds it: a million rows kept compact
+// (the codes and descriptions in one buffer, the variants and units, which
+// repeat, each once), handed out as rows by value.
+class ListaInventario {
+public:
+    ListaInventario() = default;
+    explicit ListaInventario(size_t righe);
+
+    size_t size() const { return m_righe.size(); }
+    bool empty() const { return m_righe.empty(); }
+    RigaListaInventario operator[](size_t i) const;
+    void push_back(const RigaListaInventario& r);
+    void imposta(size_t i, const RigaListaInventario& r);
+    void erase(size_t i);
+    void clear();
+    void reserve(size_t n);
+
+    // The list's columns as the window shows them: codice, descrizione, the
+    // two variants' descriptions, q.risult., q.contata, the two variant
+    // codes and the purchase unit.
+    QString testo(size_t i, int colonna) const;
+    // The first row of the code and variants, letter case ignored; -1.
+    int trova(const QString& codice, const QString& spec1, const QString& spec2) const;
+    // Reorders the rows by a column (numbers by value, texts without regard
+    // to case), the order of equal rows kept.
+    void ordina(int colonna, bool crescente);
+
+    class const_iterator {
+    public:
+        const_iterator(const ListaInventario* l, size_t i) : m_l(l), m_i(i) {}
+        RigaListaInventario operator*() const { return (*m_l)[m_i]; }
+        const_iterator& operator++() {
+            ++m_i;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+
+    private:
+        const ListaInventario* m_l;
+        size_t m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    struct Riga {
+        uint32_t testo = 0;      // where the code starts in m_testi
+        uint16_t lungCodice = 0; // its length; the description follows
+        uint16_t lungDescrizione = 0;
+        uint32_t desSpec1 = 0, desSpec2 = 0, spec1 = 0, spec2 = 0, udm = 0; // in m_voci
+        double risultante = 0;
+        double contata = 0;
+    };
+    uint32_t voce(const QString& t);
+    Riga compatta(const RigaListaInventario& r);
+    QString codice(const Riga& r) const;
+    QString descrizione(const Riga& r) const;
+
+    std::vector<Riga> m_righe;
+    std::vector<char16_t> m_testi;
+    QStringList m_voci{QString()};
+    QHash<QString, uint32_t> m_indiceVoci;
+};
+
 enum class FiltroInventario { Tutti = 0, Codice = 1, Descrizione = 2 };
 
 // The list: every stock row of this store's (gCodPV) warehouse 0 whose
@@ -33,8 +102,10 @@ enum class FiltroInventario { Tutti = 0, Codice = 1, Descrizione = 2 };
 // and variants. The filter text is a pattern contained in the counted code
 // or in the description, letter case ignored. A counted article without
 // such a stock row is not listed.
-std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, FiltroInventario filtro,
-                                                      const QString& testo);
+// `avanzamento` hears of the rows as they are read and may stop the read:
+// the list is then empty and `fermata` (when given) set.
+ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filtro, const QString& testo,
+                                     const Avanzamento& avanzamento = {}, bool* fermata = nullptr);
 
 // The entry panel as the confirmation reads it.
 struct VoceInventario {
@@ -82,9 +153,8 @@ int varianteMancante(db::Connection& conn, const QString& codice, const QString&
 // terminal or another workstation is kept; the list row is the first whose
 // code and variants match, letter case ignored, or a new one. A failure
 // leaves the stored count and the list as they were.
-EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaListaInventario>& lista,
-                                     int selezionata, const VoceInventario& voce,
-                                     const GuastoInventario& guasto = {});
+EsitoConferma confermaRigaInventario(db::Connection& conn, ListaInventario& lista, int selezionata,
+                                     const VoceInventario& voce, const GuastoInventario& guasto = {});
 
 // Starts a new count in one transaction: every counted row is deleted and,
 // when esistenze, each stock row of this store's warehouse 0 above zero

@@ -1,18 +1,24 @@
 #include "warehouse/ListaGiacenze.h"
 
+#include "base/FormatoMostrato.h"
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "db/LetturaRighe.h"
+
+#include <array>
 
 namespace bn {
 
 QueryGiacenze queryGiacenze(const FiltriGiacenze& f, const QString& codPV, const QString& ordineDescrizione,
                             const QString& ordineCodice) {
     QueryGiacenze q;
+    // The columns by their place: the read takes them so.
     q.sql = QStringLiteral(
-        "select MAGAZZINO.*, ARTICOLI.AR_CODICE, ARTICOLI.AR_DESCRIZIONE, ARTICOLI.AR_COSTO, "
-        "SPEC1.SP1_DESCRIZIONE,SPEC2.SP2_DESCRIZIONE, ARTICOLI.AR_UDM_REL, ARTICOLI.AR_UDM_ACQ, UDM_DECIMALI "
+        "select ARTICOLI.AR_CODICE, ARTICOLI.AR_DESCRIZIONE, SPEC1.SP1_DESCRIZIONE, SPEC2.SP2_DESCRIZIONE, "
+        "MAGAZZINO.MG_Q_ESI, MAGAZZINO.MG_Q_ORD, ARTICOLI.AR_UDM_REL, UDM_DECIMALI, ARTICOLI.AR_COSTO, "
+        "MAGAZZINO.MG_C_MED, MAGAZZINO.MG_C_ULTIMO, ARTICOLI.AR_UDM_ACQ "
         "FROM (((ARTICOLI LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE) "
         "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID) "
         "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID) LEFT JOIN UDM ON ");
@@ -69,7 +75,7 @@ Currency valoreGiacenza(const RigaGiacenza& r, CostoValore costo) {
     return c * r.qEsi;
 }
 
-LineaGiacenza lineaGiacenza(const RigaGiacenza& r, bool udmVendita, CostoValore costo, const QString& formatoValuta) {
+LineaGiacenza figureGiacenza(const RigaGiacenza& r, bool udmVendita, CostoValore costo, const QString& formatoValuta) {
     LineaGiacenza l;
     l.codice = r.codice;
     l.descrizione = r.descrizione;
@@ -78,53 +84,155 @@ LineaGiacenza lineaGiacenza(const RigaGiacenza& r, bool udmVendita, CostoValore 
     const double rel = udmVendita && r.udmRel != 0 ? r.udmRel : 1.0;
     l.numEsi = rel * r.qEsi;
     l.numOrd = rel * r.qOrd;
+    // The total adds the values as shown.
+    l.numValore = valoreMostrato(valoreGiacenza(r, costo), formatoValuta);
+    return l;
+}
+
+LineaGiacenza lineaGiacenza(const RigaGiacenza& r, bool udmVendita, CostoValore costo, const QString& formatoValuta) {
+    LineaGiacenza l = figureGiacenza(r, udmVendita, costo, formatoValuta);
     const QString fq = formatoQuantitaUdm(r.decimali);
     l.qEsi = Format(l.numEsi, fq);
     l.qOrd = Format(l.numOrd, fq);
-    l.valore = Format(valoreGiacenza(r, costo), formatoValuta);
-    // The total adds the values as shown.
-    l.numValore = Currency::fromDouble(LeggiNumero(l.valore));
+    l.valore = Format(l.numValore, formatoValuta);
+    return l;
+}
+
+Currency valoreMostrato(Currency valore, const QString& formatoValuta) {
+    if (const std::optional<Currency> c = ComeMostrato(valore, formatoValuta)) return *c;
+    // A format that writes more than the value: its text read back.
+    return Currency::fromDouble(LeggiNumero(Format(valore, formatoValuta)));
+}
+
+uint32_t ElencoGiacenze::voce(const QString& t) {
+    if (t.isEmpty()) return 0;
+    const auto it = m_indiceVoci.constFind(t);
+    if (it != m_indiceVoci.constEnd()) return it.value();
+    const auto n = static_cast<uint32_t>(m_voci.size());
+    m_voci << t;
+    m_indiceVoci.insert(t, n);
+    return n;
+}
+
+void ElencoGiacenze::reserve(size_t n) {
+    m_righe.reserve(n);
+    m_testi.reserve(n * 40);
+}
+
+void ElencoGiacenze::push_back(const LineaGiacenza& l, int decimali) {
+    Riga r;
+    r.testo = static_cast<uint32_t>(m_testi.size());
+    const QString codice = l.codice.left(0xFFFF);
+    const QString descrizione = l.descrizione.left(0xFFFF);
+    r.lungCodice = static_cast<uint16_t>(codice.size());
+    r.lungDescrizione = static_cast<uint16_t>(descrizione.size());
+    m_testi.insert(m_testi.end(), codice.utf16(), codice.utf16() + codice.size());
+    m_testi.insert(m_testi.end(), descrizione.utf16(), descrizione.utf16() + descrizione.size());
+    r.spec1 = voce(l.spec1);
+    r.spec2 = voce(l.spec2);
+    r.decimali = decimali;
+    r.esi = l.numEsi;
+    r.ord = l.numOrd;
+    r.valore = l.numValore;
+    m_righe.push_back(r);
+}
+
+QString ElencoGiacenze::formatoQuantita(int decimali) const {
+    static const std::array<QString, 5> formati = {formatoQuantitaUdm(0), formatoQuantitaUdm(1), formatoQuantitaUdm(2),
+                                                   formatoQuantitaUdm(3), formatoQuantitaUdm(4)};
+    return decimali >= 0 && decimali < 5 ? formati[static_cast<size_t>(decimali)] : formatoQuantitaUdm(decimali);
+}
+
+QString ElencoGiacenze::testo(size_t i, int colonna) const {
+    if (i >= m_righe.size()) return {};
+    const Riga& r = m_righe[i];
+    switch (colonna) {
+    case 0: return QString(reinterpret_cast<const QChar*>(m_testi.data() + r.testo), r.lungCodice);
+    case 1:
+        return QString(reinterpret_cast<const QChar*>(m_testi.data() + r.testo + r.lungCodice), r.lungDescrizione);
+    case 2: return m_voci[r.spec1];
+    case 3: return m_voci[r.spec2];
+    case 4: return Format(r.esi, formatoQuantita(r.decimali));
+    case 5: return Format(r.valore, formatoValuta);
+    case 6: return Format(r.ord, formatoQuantita(r.decimali));
+    default: return {};
+    }
+}
+
+double ElencoGiacenze::numero(size_t i, int colonna) const {
+    if (i >= m_righe.size()) return 0;
+    const Riga& r = m_righe[i];
+    return colonna == 4 ? r.esi : colonna == 5 ? r.valore.toDouble() : colonna == 6 ? r.ord : 0.0;
+}
+
+LineaGiacenza ElencoGiacenze::operator[](size_t i) const {
+    const Riga& r = m_righe.at(i);
+    LineaGiacenza l;
+    l.codice = testo(i, 0);
+    l.descrizione = testo(i, 1);
+    l.spec1 = testo(i, 2);
+    l.spec2 = testo(i, 3);
+    l.qEsi = testo(i, 4);
+    l.valore = testo(i, 5);
+    l.qOrd = testo(i, 6);
+    l.numEsi = r.esi;
+    l.numOrd = r.ord;
+    l.numValore = r.valore;
     return l;
 }
 
 ElencoGiacenze leggiGiacenze(db::Connection& conn, const FiltriGiacenze& filtri, CostoValore costo,
-                             const QString& codPV, const QString& formatoValuta) {
+                             const QString& codPV, const QString& formatoValuta, const Avanzamento& avanzamento,
+                             bool* fermata) {
     // The server's case-blind type would fold both sides at every comparison
     // of the sort; folding each value once gives the same order, faster.
     const QueryGiacenze q = queryGiacenze(filtri, codPV, conn.caseBlindOrder(QStringLiteral("AR_DESCRIZIONE")),
                                           conn.caseBlindOrder(QStringLiteral("AR_CODICE")));
-    db::Recordset rs;
-    rs.open(q.sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, q.params);
-    const int iCod = rs.fieldIndex(QStringLiteral("AR_CODICE"));
-    const int iDes = rs.fieldIndex(QStringLiteral("AR_DESCRIZIONE"));
-    const int iS1 = rs.fieldIndex(QStringLiteral("SP1_DESCRIZIONE"));
-    const int iS2 = rs.fieldIndex(QStringLiteral("SP2_DESCRIZIONE"));
-    const int iEsi = rs.fieldIndex(QStringLiteral("MG_Q_ESI"));
-    const int iOrd = rs.fieldIndex(QStringLiteral("MG_Q_ORD"));
-    const int iRel = rs.fieldIndex(QStringLiteral("AR_UDM_REL"));
-    const int iDec = rs.fieldIndex(QStringLiteral("UDM_DECIMALI"));
-    const int iCos = rs.fieldIndex(QStringLiteral("AR_COSTO"));
-    const int iMed = rs.fieldIndex(QStringLiteral("MG_C_MED"));
-    const int iUlt = rs.fieldIndex(QStringLiteral("MG_C_ULTIMO"));
-    auto testo = [&](int i) { return rs.value(i).isNull() ? QString() : rs.value(i).toString(); };
-    auto numero = [&](int i) { return rs.value(i).isNull() ? 0.0 : rs.value(i).toDouble(); };
-    auto importo = [&](int i) { return Currency::fromVariant(rs.value(i)); };
     ElencoGiacenze out;
-    for (; !rs.eof(); rs.moveNext()) {
-        RigaGiacenza r;
-        r.codice = testo(iCod);
-        r.descrizione = testo(iDes);
-        r.spec1 = testo(iS1);
-        r.spec2 = testo(iS2);
-        r.qEsi = numero(iEsi);
-        r.qOrd = numero(iOrd);
-        r.udmRel = numero(iRel);
-        r.decimali = static_cast<int>(numero(iDec));
-        r.costo = importo(iCos);
-        r.costoMedio = importo(iMed);
-        r.costoUltimo = importo(iUlt);
-        out.righe.push_back(lineaGiacenza(r, filtri.udmVendita, costo, formatoValuta));
-        out.totale += out.righe.back().numValore;
+    out.formatoValuta = formatoValuta;
+    if (fermata) *fermata = false;
+    PassiAvanzamento passi(avanzamento);
+    if (!passi.chiedi()) {
+        if (fermata) *fermata = true;
+        return out;
+    }
+    const bool letta = db::leggiRigheLette(
+        conn, q.sql, q.params,
+        [&](const db::RigaLetta& rs) {
+            if (out.empty() && rs.conteggio() > 0) {
+                out.reserve(static_cast<size_t>(rs.conteggio()));
+                passi.setTotale(rs.conteggio());
+            }
+            if (!passi.passo()) return false;
+            const auto importo = [&](int i) {
+                return rs.nullo(i) ? Currency() : Currency::fromDouble(rs.numero(i));
+            };
+            RigaGiacenza r;
+            r.codice = rs.testo(0);
+            r.descrizione = rs.testo(1);
+            r.spec1 = rs.testo(2);
+            r.spec2 = rs.testo(3);
+            r.qEsi = rs.numero(4);
+            r.qOrd = rs.numero(5);
+            r.udmRel = rs.numero(6);
+            r.decimali = static_cast<int>(rs.numero(7));
+            r.costo = importo(8);
+            r.costoMedio = importo(9);
+            r.costoUltimo = importo(10);
+            // The line's texts are made when it is shown: only its figures here.
+            const LineaGiacenza l = figureGiacenza(r, filtri.udmVendita, costo, formatoValuta);
+            out.push_back(l, r.decimali);
+            out.totale += l.numValore;
+            return true;
+        },
+        [&] {
+            out = ElencoGiacenze();
+            out.formatoValuta = formatoValuta;
+        });
+    if (!letta) {
+        out = ElencoGiacenze();
+        out.formatoValuta = formatoValuta;
+        if (fermata) *fermata = true;
     }
     return out;
 }

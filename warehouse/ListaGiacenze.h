@@ -1,10 +1,14 @@
 #pragma once
 
+#include "base/Avanzamento.h"
 #include "base/Currency.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
+#include <cstdint>
 #include <vector>
 
 namespace bn {
@@ -60,15 +64,72 @@ QString formatoQuantitaUdm(int decimali);
 // The value of the quantity on hand (always in the purchase unit).
 Currency valoreGiacenza(const RigaGiacenza& r, CostoValore costo);
 LineaGiacenza lineaGiacenza(const RigaGiacenza& r, bool udmVendita, CostoValore costo, const QString& formatoValuta);
+// The same figures without the texts.
+LineaGiacenza figureGiacenza(const RigaGiacenza& r, bool udmVendita, CostoValore costo, const QString& formatoValuta);
 
-struct ElencoGiacenze {
-    std::vector<LineaGiacenza> righe;
+// The value of a line as its text shows it, rounded by the format: what the
+// total adds.
+Currency valoreMostrato(Currency valore, const QString& formatoValuta);
+
+// The lines of a list, kept compact: a list of a million lines holds its
+// codes and descriptions in one buffer and its figures as numbers; a line's
+// texts are made when it is shown, printed or read.
+class ElencoGiacenze {
+public:
+    size_t size() const { return m_righe.size(); }
+    bool empty() const { return m_righe.empty(); }
+    LineaGiacenza operator[](size_t i) const;
+    void push_back(const LineaGiacenza& l, int decimali);
+    void reserve(size_t n);
+
+    // The list's seven columns (codice, descrizione, the two variants,
+    // q.esist., valore esist., q.ord.) and, for 4 to 6, the numbers behind.
+    QString testo(size_t i, int colonna) const;
+    double numero(size_t i, int colonna) const;
+
+    class const_iterator {
+    public:
+        const_iterator(const ElencoGiacenze* e, size_t i) : m_e(e), m_i(i) {}
+        LineaGiacenza operator*() const { return (*m_e)[m_i]; }
+        const_iterator& operator++() {
+            ++m_i;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+
+    private:
+        const ElencoGiacenze* m_e;
+        size_t m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
     Currency totale; // the sum of the values as shown, each rounded by the format
+    QString formatoValuta = QStringLiteral("#,##0.00");
+
+private:
+    struct Riga {
+        uint32_t testo = 0; // where the code starts; the description follows
+        uint16_t lungCodice = 0, lungDescrizione = 0;
+        uint32_t spec1 = 0, spec2 = 0; // in m_voci
+        int32_t decimali = 0;
+        double esi = 0, ord = 0;
+        Currency valore;
+    };
+    uint32_t voce(const QString& t);
+    QString formatoQuantita(int decimali) const;
+
+    std::vector<Riga> m_righe;
+    std::vector<char16_t> m_testi;
+    QStringList m_voci{QString()};
+    QHash<QString, uint32_t> m_indiceVoci;
 };
 
 // Runs the query on the connection and builds the lines; a database failure
-// throws db::DbError.
+// throws db::DbError. `avanzamento` hears of the lines as they are read and
+// may stop the read: the result is then empty, and `fermata` (if given) set.
 ElencoGiacenze leggiGiacenze(db::Connection& conn, const FiltriGiacenze& filtri, CostoValore costo,
-                             const QString& codPV, const QString& formatoValuta);
+                             const QString& codPV, const QString& formatoValuta, const Avanzamento& avanzamento = {},
+                             bool* fermata = nullptr);
 
 } // namespace bn

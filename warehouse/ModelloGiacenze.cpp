@@ -13,7 +13,7 @@ void ModelloGiacenze::setIntestazioni(const QStringList& intestazioni) {
     emit headerDataChanged(Qt::Horizontal, 0, 6);
 }
 
-void ModelloGiacenze::setRighe(std::vector<LineaGiacenza> righe) {
+void ModelloGiacenze::setRighe(ElencoGiacenze righe) {
     beginResetModel();
     m_righe = std::move(righe);
     endResetModel();
@@ -28,17 +28,7 @@ int ModelloGiacenze::columnCount(const QModelIndex& parent) const {
 }
 
 QString ModelloGiacenze::testo(int riga, int colonna) const {
-    const LineaGiacenza& l = m_righe[static_cast<size_t>(riga)];
-    switch (colonna) {
-    case 0: return l.codice;
-    case 1: return l.descrizione;
-    case 2: return l.spec1;
-    case 3: return l.spec2;
-    case 4: return l.qEsi;
-    case 5: return l.valore;
-    case 6: return l.qOrd;
-    default: return {};
-    }
+    return m_righe.testo(static_cast<size_t>(riga), colonna);
 }
 
 QVariant ModelloGiacenze::data(const QModelIndex& index, int role) const {
@@ -47,12 +37,7 @@ QVariant ModelloGiacenze::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) return testo(index.row(), c);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment((c >= 4 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
-    if (role == Qt::UserRole) {
-        const LineaGiacenza& l = m_righe[static_cast<size_t>(index.row())];
-        if (c == 4) return l.numEsi;
-        if (c == 5) return l.numValore.toDouble();
-        if (c == 6) return l.numOrd;
-    }
+    if (role == Qt::UserRole && c >= 4 && c <= 6) return m_righe.numero(static_cast<size_t>(index.row()), c);
     return {};
 }
 

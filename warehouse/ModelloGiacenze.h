@@ -11,7 +11,7 @@ namespace bn {
 
 // The stock lines as a table model: seven columns, the display texts of the
 // list and, under Qt::UserRole, the numbers behind the quantity and value
-// texts. Filling is one reset, so a large list costs one pass.
+// texts. Filling is one reset; a line's texts are made as it is shown.
 class ModelloGiacenze : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -19,8 +19,8 @@ public:
 
     void setIntestazioni(const QStringList& intestazioni);
     const QStringList& intestazioni() const { return m_intestazioni; }
-    void setRighe(std::vector<LineaGiacenza> righe);
-    const std::vector<LineaGiacenza>& righe() const { return m_righe; }
+    void setRighe(ElencoGiacenze righe);
+    const ElencoGiacenze& righe() const { return m_righe; }
     void svuota() { setRighe({}); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -33,7 +33,7 @@ public:
 
 private:
     QStringList m_intestazioni;
-    std::vector<LineaGiacenza> m_righe;
+    ElencoGiacenze m_righe;
 };
 
 

@@ -140,14 +140,28 @@ private:
 
 } // namespace
 
-std::vector<PaginaGriglia> impaginaGriglia(const std::vector<LineaGiacenza>& righe, const TaglieArticolo& taglie,
-                                           const QString& nomeSpec1) {
+namespace {
+
+template <typename Righe>
+std::vector<PaginaGriglia> impagina(const Righe& righe, const TaglieArticolo& taglie, const QString& nomeSpec1) {
     if (righe.empty()) return {};
     Impaginatore imp(taglie, nomeSpec1);
     for (const LineaGiacenza& l : righe) imp.riga(l);
     std::vector<PaginaGriglia> pagine = std::move(imp).pagine();
     if (!pagine.empty() && pagine.back().empty()) pagine.pop_back();
     return pagine;
+}
+
+} // namespace
+
+std::vector<PaginaGriglia> impaginaGriglia(const std::vector<LineaGiacenza>& righe, const TaglieArticolo& taglie,
+                                           const QString& nomeSpec1) {
+    return impagina(righe, taglie, nomeSpec1);
+}
+
+std::vector<PaginaGriglia> impaginaGriglia(const ElencoGiacenze& righe, const TaglieArticolo& taglie,
+                                           const QString& nomeSpec1) {
+    return impagina(righe, taglie, nomeSpec1);
 }
 
 bool stampaGriglia(QPrinter& printer, const std::vector<PaginaGriglia>& pagine, QString& errore) {

@@ -40,6 +40,9 @@ inline constexpr float kFinePagina = 270;
 
 std::vector<PaginaGriglia> impaginaGriglia(const std::vector<LineaGiacenza>& righe, const TaglieArticolo& taglie,
                                            const QString& nomeSpec1);
+// The same from the list the window shows.
+std::vector<PaginaGriglia> impaginaGriglia(const ElencoGiacenze& righe, const TaglieArticolo& taglie,
+                                           const QString& nomeSpec1);
 
 // Paints the pages on the printer in millimetres, Arial. False with the
 // reason when the printer refused.

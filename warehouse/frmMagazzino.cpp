@@ -1,5 +1,8 @@
 #include "warehouse/frmMagazzino.h"
 
+#include "widgets/ModelloTesti.h"
+#include "shell/frmOccupato.h"
+
 #include "components/tabulix/bnvTblMngNL.h"
 
 #include "base/Clock.h"
@@ -130,6 +133,7 @@ void intestazione(QTreeView& l, int colonna, const QString& testo) {
         h[colonna - 1] = testo;
         m->setIntestazioni(h);
     }
+    if (auto* m = qobject_cast<ModelloTesti*>(l.model())) m->setIntestazione(colonna - 1, testo);
 }
 
 void preparaLista(QTreeView& l) {
@@ -179,6 +183,8 @@ frmMagazzino::frmMagazzino(QWidget* parent) : QWidget(parent) {
 
 frmMagazzino::~frmMagazzino() {
     Timer.stop();
+    // The list's rows go before the list: closing, it asks for them again.
+    if (LVInventario) modelloInventario()->svuota();
     if (TabStrip) UnsubclassTabStrip(*TabStrip);
     if (m_stato.mConn.isOpen()) m_stato.mConn.close();
 }
@@ -676,7 +682,8 @@ void frmMagazzino::creaPaginaInventario() {
         riga->addWidget(campi[static_cast<size_t>(i)], 1, i);
     }
     riga->setColumnStretch(1, 1);
-    LVInventario = crea<QTreeWidget>(p, QStringLiteral("LVInventario"));
+    LVInventario = crea<QTreeView>(p, QStringLiteral("LVInventario"));
+    LVInventario->setModel(new ModelloTesti(LVInventario));
     preparaLista(*LVInventario);
     Label10 = etichetta(p, QStringLiteral("Label10"));
     cmdNuovaRigaInv = tasto(p, QStringLiteral("cmdNuovaRigaInv"));
@@ -718,8 +725,23 @@ void frmMagazzino::creaColonne() {
                           {"data e ora", 0, 1200}, {"causale", 0, 1500}, {"t.doc.", 2, 690}, {"n.doc.", 1, 975},
                           {"data doc.", 0, 1380}, {"quant.", 1, 825}, {"costo", 0, 1140}, {"prezzo", 1, 1140},
                           {"cliente/fornitore", 0, 2000}});
-    colonneLista(*LVInventario, {{"codice", 0, 1750}, {"descrizione", 0, 4210}, {"", 0, 1410}, {"", 0, 1300},
-                                 {"q.risult.", 1, 1300}, {"q.contata", 1, 1300}, {"", 0, 0}, {"", 0, 0}, {"", 0, 0}});
+    {
+        // The inventory list is a model of the window's own rows.
+        const std::initializer_list<Colonna> colonne = {{"codice", 0, 1750},    {"descrizione", 0, 4210},
+                                                        {"", 0, 1410},          {"", 0, 1300},
+                                                        {"q.risult.", 1, 1300}, {"q.contata", 1, 1300},
+                                                        {"", 0, 0},             {"", 0, 0},
+                                                        {"", 0, 0}};
+        QStringList titoli;
+        QList<bool> destra;
+        for (const Colonna& c : colonne) {
+            titoli << (*c.intestazione ? Traduci(QString::fromUtf8(c.intestazione)) : QString());
+            destra << (c.allineamento == 1);
+        }
+        modelloInventario()->setColonne(titoli, destra);
+        int n = 0;
+        for (const Colonna& c : colonne) LVInventario->header()->resizeSection(n++, c.larghezza / 15);
+    }
     m_modelloGiacenze->setIntestazioni({Traduci(QStringLiteral("codice")), Traduci(QStringLiteral("descrizione")),
                                         nessuna, nessuna, Traduci(QStringLiteral("q.esist.")),
                                         Traduci(QStringLiteral("valore esist.")), Traduci(QStringLiteral("q.ord."))});
@@ -1252,15 +1274,19 @@ void frmMagazzino::AggiornaListaGiacenze() {
     const CostoValore costo = opCosto[0]->isChecked()   ? CostoValore::Listino
                               : opCosto[2]->isChecked() ? CostoValore::UltimoCarico
                                                         : CostoValore::Medio;
-    MostraOccupato();
+    // The old list goes first: two lists of a million lines would be held
+    // at once otherwise.
+    m_modelloGiacenze->svuota();
+    lbValMag->setText(Format(Currency(), gFormatoValuta));
+    LavoroLungo lavoro;
     try {
-        ElencoGiacenze e = leggiGiacenze(m_stato.mConn, f, costo, gCodPV, gFormatoValuta);
-        m_modelloGiacenze->setRighe(std::move(e.righe));
+        ElencoGiacenze e = leggiGiacenze(m_stato.mConn, f, costo, gCodPV, gFormatoValuta, lavoro.avanzamento());
         lbValMag->setText(Format(e.totale, gFormatoValuta));
+        m_modelloGiacenze->setRighe(std::move(e));
     } catch (const RuntimeError& e) {
+        NascondiOccupato();
         MostraErrore(e, QStringLiteral("Procedura AggiornaListaGiacenze di Form frmMagazzino"));
     }
-    NascondiOccupato();
 }
 
 // ---------------------------------------------------------------- movement page
@@ -1424,7 +1450,7 @@ void frmMagazzino::confermaRiga(int index) {
         return;
     }
     const size_t k = static_cast<size_t>(index);
-    QTreeWidget* lista = index == 0 ? LVArrivi : index == 1 ? LVDocumenti : LVInventario;
+    QTreeWidget* lista = index == 0 ? LVArrivi : LVDocumenti;
     if (txCodArt[k]->text().trimmed().isEmpty()) return;
     const QString desc = index == 1 ? txDescrizione->text() : lbDesArt[k]->text();
     auto descr = [](const QComboBox* cb) {

@@ -27,6 +27,7 @@ class QTreeWidget;
 namespace bn {
 
 class ModelloGiacenze;
+class ModelloTesti;
 namespace tabulix {
 class bnvTblMngNL;
 }
@@ -198,7 +199,7 @@ public:
     QLineEdit* txFiltro = nullptr;
     QCheckBox* ckEsistenze = nullptr;
     QWidget* picDatiInv = nullptr;
-    QTreeWidget* LVInventario = nullptr;
+    QTreeView* LVInventario = nullptr; // over a ModelloTesti of m_inventario
     QLabel* Label10 = nullptr;
     QPushButton* cmdNuovaRigaInv = nullptr;
     QPushButton* cmdConfermaRigaInv = nullptr;
@@ -383,9 +384,13 @@ private:
     void mostraPagina(QWidget* pagina);
 
     StatoMagazzino m_stato;
-    std::vector<RigaListaInventario> m_inventario; // the inventory list, in the order shown
+    ListaInventario m_inventario; // the inventory list, in the order shown
     void collegaInventario();
+    // The list shown afresh (scelta < 0), or its row `scelta` changed or
+    // added at the end, brought into view.
     void mostraInventario(int scelta);
+    int rigaInventarioScelta() const;
+    ModelloTesti* modelloInventario() const;
     TotaliDocumento m_totaliArrivo;
     TotaliDocumento m_totaliMovimento;
     bool m_ordineEsterno = false;

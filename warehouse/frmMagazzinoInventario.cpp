@@ -14,6 +14,7 @@
 #include "shell/frmOccupato.h"
 #include "warehouse/SostituisciInventario.h"
 #include "warehouse/frmMagazzino.h"
+#include "widgets/ModelloTesti.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,7 +25,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 
 namespace bn {
 
@@ -34,8 +36,6 @@ frmMagazzino::ApriTerminale& apriTerminale() {
     static frmMagazzino::ApriTerminale hook;
     return hook;
 }
-
-constexpr int kIndice = Qt::UserRole + 1; // the row's place in the page's list
 
 // The description part of a variant entry (description, 100 blanks, code).
 QString descrizioneVariante(const QComboBox& cb) {
@@ -54,15 +54,17 @@ void frmMagazzino::collegaInventario() {
         connect(opFiltro[static_cast<size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { opFiltro_Click(i); });
     connect(txFiltro, &QLineEdit::textChanged, this, [this] { AggiornaInventario(); });
-    connect(LVInventario, &QTreeWidget::itemClicked, this, [this] { LVInventario_ItemClick(); });
+    connect(LVInventario, &QTreeView::clicked, this, [this] { LVInventario_ItemClick(); });
     LVInventario->header()->setSectionsClickable(true);
     connect(LVInventario->header(), &QHeaderView::sectionClicked, this, [this](int colonna) {
-        const bool stessa = LVInventario->sortColumn() == colonna;
+        QHeaderView* h = LVInventario->header();
+        const bool stessa = h->isSortIndicatorShown() && h->sortIndicatorSection() == colonna;
         const Qt::SortOrder ordine =
-            stessa && LVInventario->header()->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                         : Qt::AscendingOrder;
-        LVInventario->sortItems(colonna, ordine);
-        LVInventario->header()->setSortIndicator(colonna, ordine);
+            stessa && h->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        m_inventario.ordina(colonna, ordine == Qt::AscendingOrder);
+        h->setSortIndicatorShown(true);
+        h->setSortIndicator(colonna, ordine);
+        mostraInventario(-1);
     });
     connect(cmdNuovaRigaInv, &QPushButton::clicked, this, &frmMagazzino::cmdNuovaRigaInv_Click);
     connect(cmdEliminaRigaInv, &QPushButton::clicked, this, &frmMagazzino::cmdEliminaRigaInv_Click);
@@ -72,38 +74,46 @@ void frmMagazzino::collegaInventario() {
     connect(cmdPalmoScan, &QPushButton::clicked, this, &frmMagazzino::cmdPalmoScan_Click);
 }
 
+ModelloTesti* frmMagazzino::modelloInventario() const {
+    return modelloTesti(LVInventario);
+}
+
 void frmMagazzino::mostraInventario(int scelta) {
-    LVInventario->clear();
-    QList<QTreeWidgetItem*> voci;
-    voci.reserve(static_cast<qsizetype>(m_inventario.size()));
-    for (size_t i = 0; i < m_inventario.size(); ++i) {
-        const RigaListaInventario& r = m_inventario[i];
-        auto* it = new QTreeWidgetItem(QStringList{r.codice, r.descrizione, r.desSpec1, r.desSpec2,
-                                                   CStr(r.risultante), CStr(r.contata), r.spec1, r.spec2,
-                                                   r.udmAcquisto});
-        it->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-        it->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
-        it->setData(0, kIndice, static_cast<int>(i));
-        voci << it;
+    ModelloTesti* m = modelloInventario();
+    const int righe = static_cast<int>(m_inventario.size());
+    if (scelta < 0 || m->rowCount() == 0 || scelta > m->rowCount()) {
+        m->imposta(righe, [this](int r, int c) { return m_inventario.testo(static_cast<size_t>(r), c); });
+    } else if (scelta >= m->rowCount()) {
+        // The confirmed row was added at the end.
+        m->righeAggiunte(righe - m->rowCount());
+    } else {
+        // Only the confirmed row changed: a million-row list is not built again.
+        m->righeCambiate(scelta, scelta);
     }
-    LVInventario->addTopLevelItems(voci);
-    if (scelta >= 0 && scelta < voci.size()) LVInventario->scrollToItem(voci[scelta]);
+    if (scelta >= 0 && scelta < righe) LVInventario->scrollTo(m->index(scelta, 0));
+}
+
+int frmMagazzino::rigaInventarioScelta() const {
+    const QModelIndexList scelte = LVInventario->selectionModel()->selectedRows();
+    return scelte.isEmpty() ? -1 : scelte.front().row();
 }
 
 void frmMagazzino::AggiornaInventario() {
+    modelloInventario()->svuota();
     m_inventario.clear();
-    LVInventario->clear();
-    MostraOccupato();
+    LavoroLungo lavoro;
     try {
         const auto filtro = opFiltro[1]->isChecked()   ? FiltroInventario::Codice
                             : opFiltro[2]->isChecked() ? FiltroInventario::Descrizione
                                                        : FiltroInventario::Tutti;
-        m_inventario = leggiListaInventario(m_stato.mConn, filtro, txFiltro->text());
+        // Stopped, the list stays empty: the next choice of the tab reads it.
+        m_inventario = leggiListaInventario(m_stato.mConn, filtro, txFiltro->text(), lavoro.avanzamento());
+        LVInventario->header()->setSortIndicatorShown(false);
         mostraInventario(-1);
     } catch (const RuntimeError& e) {
+        NascondiOccupato();
         MostraErrore(e, QStringLiteral("Procedura AggiornaInventario di Form frmMagazzino"));
     }
-    NascondiOccupato();
 }
 
 void frmMagazzino::opFiltro_Click(int index) {
@@ -113,14 +123,15 @@ void frmMagazzino::opFiltro_Click(int index) {
 }
 
 void frmMagazzino::LVInventario_ItemClick() {
-    QTreeWidgetItem* it = LVInventario->currentItem();
-    if (!it || !it->isSelected()) return;
-    txCodArt[2]->setText(it->text(0));
+    const int riga = rigaInventarioScelta();
+    if (riga < 0) return;
+    const ModelloTesti* m = modelloInventario();
+    txCodArt[2]->setText(m->testo(riga, 0));
     txCodArt_LostFocus(2);
-    lbDesArt[2]->setText(it->text(1));
-    SelezionaCombo(*cbSpec1[2], it->text(6));
-    SelezionaCombo(*cbSpec2[2], it->text(7));
-    txQuantità[2]->setText(it->text(5));
+    lbDesArt[2]->setText(m->testo(riga, 1));
+    SelezionaCombo(*cbSpec1[2], m->testo(riga, 6));
+    SelezionaCombo(*cbSpec2[2], m->testo(riga, 7));
+    txQuantità[2]->setText(m->testo(riga, 5));
     picDatiInv->show();
     cmdEliminaRigaInv->setEnabled(true);
     Timer.start();
@@ -134,7 +145,7 @@ void frmMagazzino::cmdNuovaRigaInv_Click() {
     cbSpec1[2]->setCurrentIndex(-1);
     cbSpec2[2]->setCurrentIndex(-1);
     LVInventario->clearSelection();
-    LVInventario->setCurrentItem(nullptr);
+    LVInventario->setCurrentIndex({});
     cmdConfermaRigaInv->setEnabled(false);
     cmdEliminaRigaInv->setEnabled(false);
     if (txCodArt[2]->isVisible()) txCodArt[2]->setFocus();
@@ -143,8 +154,7 @@ void frmMagazzino::cmdNuovaRigaInv_Click() {
 void frmMagazzino::confermaRigaInv() {
     // An entry without an article code is not a row.
     if (txCodArt[2]->text().trimmed().isEmpty()) return;
-    QTreeWidgetItem* it = LVInventario->currentItem();
-    const int scelta = it && it->isSelected() ? it->data(0, kIndice).toInt() : -1;
+    const int scelta = rigaInventarioScelta();
     VoceInventario v;
     v.codice = txCodArt[2]->text();
     v.descrizione = lbDesArt[2]->text();
@@ -178,11 +188,10 @@ void frmMagazzino::confermaRigaInv() {
 }
 
 void frmMagazzino::cmdEliminaRigaInv_Click() {
-    QTreeWidgetItem* it = LVInventario->currentItem();
-    if (!it || !it->isSelected()) return;
+    const int riga = rigaInventarioScelta();
+    if (riga < 0) return;
     // Only the list: the stored count stays and comes back at the next rebuild.
-    m_inventario.erase(m_inventario.begin() + it->data(0, kIndice).toInt());
-    mostraInventario(-1);
+    modelloInventario()->togliRiga(riga, [&] { m_inventario.erase(static_cast<size_t>(riga)); });
     picDatiInv->hide();
     cmdEliminaRigaInv->setEnabled(false);
 }

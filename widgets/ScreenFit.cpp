@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -464,9 +466,17 @@ QSize fitDesignSize(const QSize& design, const QSize& available) {
 
 void letBoxesShrink(QWidget& window) {
     for (QComboBox* cb : window.findChildren<QComboBox*>()) {
-        if (cb->sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon) continue;
-        cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        if (cb->minimumContentsLength() == 0) cb->setMinimumContentsLength(kShortestBox);
+        if (cb->sizeAdjustPolicy() != QComboBox::AdjustToMinimumContentsLengthWithIcon) {
+            cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            if (cb->minimumContentsLength() == 0) cb->setMinimumContentsLength(kShortestBox);
+        }
+        // The box keeps the least size it worked out from its entries before
+        // (a new policy or length forgets only the preferred one; a change of
+        // style forgets both): a box filled with long entries first narrows
+        // too.
+        QEvent stile(QEvent::StyleChange);
+        QCoreApplication::sendEvent(cb, &stile);
+        cb->updateGeometry();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/stMultiButton.h"
 
+#include <QFontMetrics>
+
 #include "base/VbColor.h"
 #include "widgets/DialogKeys.h"
 
@@ -217,6 +219,7 @@ void stMultiButton::setButtonType(int32_t type) {
 
 void stMultiButton::setCaption(const QString& caption) {
     m_caption = caption;
+    updateGeometry();
     UpdateAccessKey();
     PaintButton(btnstate::Up, true);
     emit PropertyChanged(QStringLiteral("Caption"));
@@ -471,6 +474,30 @@ void stMultiButton::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
 }
 
+namespace {
+
+// The margins the faces leave round the caption: a frame of two pixels on
+// each side and as much air (a window that wants a wider key says so).
+constexpr int kMargineLargo = 4;
+constexpr int kMargineAlto = 5;
+
+} // namespace
+
+QSize stMultiButton::minimumSizeHint() const {
+    // The caption wraps at its blanks: the longest word on one line.
+    const QFontMetrics fm(font());
+    int parola = 0;
+    for (const QString& p : m_caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        parola = std::max(parola, fm.horizontalAdvance(QString(p).remove(QLatin1Char('&'))));
+    return QSize(parola + 2 * kMargineLargo, fm.height() + 4);
+}
+
+QSize stMultiButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    const QRect riga = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::TextShowMnemonic, m_caption);
+    return QSize(riga.width() + 2 * kMargineLargo, riga.height() + 2 * kMargineAlto);
+}
+
 void stMultiButton::changeEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::EnabledChange:
@@ -478,6 +505,7 @@ void stMultiButton::changeEvent(QEvent* event) {
         emit PropertyChanged(QStringLiteral("Enabled"));
         break;
     case QEvent::FontChange:
+        updateGeometry();
         PaintButton(btnstate::Up, true);
         emit PropertyChanged(QStringLiteral("Font"));
         break;

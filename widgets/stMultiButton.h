@@ -80,6 +80,13 @@ public:
     // (only while enabled).
     void click();
 
+    // Room for the caption on one line with a margin round it: a layout
+    // that has the room gives it. At the least the longest word of the
+    // caption (which wraps at its blanks) and one line: no layout, however
+    // short of room, leaves a button without width.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // What tests and hosts can look at: the drawing surface, the last painted
     // state, how many paints were done, and the inside picture's place.
     const QImage& surface() const { return m_surface; }

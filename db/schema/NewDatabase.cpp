@@ -256,6 +256,13 @@ QStringList ensureLookupIndexes(Connection& conn) {
     } catch (const RuntimeError&) {
         fatti << QStringLiteral("trigrams");
     }
+    // The picker finds a fragment of a description through its
+    // three-character pieces on the server: walking the description index
+    // with a case-blind filter took seconds on a million articles. The
+    // embedded engine walks its narrow index fast enough.
+    if (conn.engine() == Engine::PostgreSQL)
+        esegui(QStringLiteral("CREATE INDEX IF NOT EXISTS ARTICOLI_AR_DESCRIZIONE_TRGM ON ARTICOLI USING gin "
+                              "(lower(AR_DESCRIZIONE::text) gin_trgm_ops)"));
     for (const auto& [tabella, riempimento] : {std::pair{"FIDPUNTICLI", 50}, std::pair{"ARTICOLI", 50}}) {
         const QString nome = QString::fromLatin1(tabella);
         try {

@@ -18,7 +18,15 @@ QString modello(const QString& testo, ModoRicerca modo) {
 
 } // namespace
 
-Interrogazione interrogazioneCategorie(TipoCategoria tipo, const QString& testoGrezzo, ModoRicerca modo) {
+QString confrontoDescrizione(const db::Connection& conn) {
+    // LIKE on the case-blind column is LIKE on both sides in lower case.
+    return conn.engine() == db::Engine::PostgreSQL
+               ? QStringLiteral("lower(AR_DESCRIZIONE::text) LIKE lower(CAST(? AS text))")
+               : QStringLiteral("AR_DESCRIZIONE LIKE ?");
+}
+
+Interrogazione interrogazioneCategorie(TipoCategoria tipo, const QString& testoGrezzo, ModoRicerca modo,
+                                       const QString& confronto) {
     const QString testo = testoGrezzo.trimmed();
     const int n = static_cast<int>(tipo);
     if (testo.isEmpty()) {
@@ -43,12 +51,12 @@ Interrogazione interrogazioneCategorie(TipoCategoria tipo, const QString& testoG
                     QStringLiteral("(AR_CODICE=? OR AR_BARCODE=? OR BC_BARCODE=?)") + coda,
                 {testo, testo, testoGrezzo}};
     }
-    return {testa.arg(QStringLiteral("ARTICOLI")) + QStringLiteral("AR_DESCRIZIONE LIKE ?") + coda,
-            {modello(testo, modo)}};
+    return {testa.arg(QStringLiteral("ARTICOLI")) + confronto + coda, {modello(testo, modo)}};
 }
 
 Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave, const QString& testoGrezzo,
-                                      ModoRicerca modo, bool nascondi, const Interrogazione& candidati) {
+                                      ModoRicerca modo, bool nascondi, const Interrogazione& candidati,
+                                      const QString& confronto) {
     const QString testo = testoGrezzo.trimmed();
     Interrogazione q;
     q.sql = QStringLiteral("SELECT AR_CODICE,AR_DESCRIZIONE,AR_PREZZO FROM ARTICOLI ");
@@ -66,7 +74,7 @@ Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave,
         switch (modo) {
         case ModoRicerca::InizioDescrizione:
         case ModoRicerca::ContenutoDescrizione:
-            condizioni << QStringLiteral("AR_DESCRIZIONE LIKE ?");
+            condizioni << confronto;
             q.valori << modello(testo, modo);
             break;
         case ModoRicerca::CodiceBarcode:
@@ -140,12 +148,13 @@ Interrogazione ricercaArticoli(db::Connection& conn, TipoCategoria tipo, const Q
                                const QString& testo, ModoRicerca modo, bool nascondi) {
     const bool codice = modo == ModoRicerca::CodiceBarcode && !testo.trimmed().isEmpty();
     return interrogazioneArticoli(tipo, chiave, testo, modo, nascondi,
-                                  codice ? candidatiCodice(conn, testo) : Interrogazione{});
+                                  codice ? candidatiCodice(conn, testo) : Interrogazione{},
+                                  confrontoDescrizione(conn));
 }
 
 QList<VoceCategoria> leggiCategorie(db::Connection& conn, TipoCategoria tipo, const QString& testo,
                                     ModoRicerca modo) {
-    const Interrogazione q = interrogazioneCategorie(tipo, testo, modo);
+    const Interrogazione q = interrogazioneCategorie(tipo, testo, modo, confrontoDescrizione(conn));
     db::Recordset rs;
     rs.open(q.sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, q.valori);
     QList<VoceCategoria> voci{{QStringLiteral("----- tutto -----"), QStringLiteral("*")}};

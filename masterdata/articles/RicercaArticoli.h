@@ -27,9 +27,17 @@ struct Interrogazione {
     QVariantList valori;
 };
 
+// How a description is matched against a pattern on the connection's engine
+// (both letter cases alike): on the server folded on both sides, which its
+// index of the descriptions' three-character pieces serves, so that a
+// fragment found in few of a million descriptions is not looked for in each.
+QString confrontoDescrizione(const db::Connection& conn);
+
 // The category list: every department or category with an empty text;
-// otherwise only those holding articles that the text finds.
-Interrogazione interrogazioneCategorie(TipoCategoria tipo, const QString& testo, ModoRicerca modo);
+// otherwise only those holding articles that the text finds (`confronto`
+// matches the description with the pattern).
+Interrogazione interrogazioneCategorie(TipoCategoria tipo, const QString& testo, ModoRicerca modo,
+                                       const QString& confronto = QStringLiteral("AR_DESCRIZIONE LIKE ?"));
 
 // The article search: chiave is the chosen category's key ("*" for all),
 // nascondi leaves hidden articles out. In code/barcode mode the three ways
@@ -39,7 +47,8 @@ Interrogazione interrogazioneCategorie(TipoCategoria tipo, const QString& testo,
 // hold the text (see candidatiCodice): the code/barcode search then reads
 // only those codes and the barcodes' articles instead of every code.
 Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave, const QString& testo,
-                                      ModoRicerca modo, bool nascondi, const Interrogazione& candidati = {});
+                                      ModoRicerca modo, bool nascondi, const Interrogazione& candidati = {},
+                                      const QString& confronto = QStringLiteral("AR_DESCRIZIONE LIKE ?"));
 
 // The codes holding the text, from the index of the codes' three-character
 // pieces; empty when that index cannot serve it: no three characters in a

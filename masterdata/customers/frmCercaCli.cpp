@@ -59,10 +59,17 @@ frmCercaCli::frmCercaCli(QWidget* parent) : QDialog(parent) {
     connect(cmdSeleziona, &stMultiButton::Click, this, &frmCercaCli::cmdSeleziona_Click);
     connect(cmdAnnulla, &stMultiButton::Click, this, &frmCercaCli::cmdAnnulla_Click);
     connect(LV, &QTableView::doubleClicked, this, &frmCercaCli::cmdSeleziona_Click);
+    // A name typed and Return searches, as the search key does; the dialog
+    // itself takes no Return (no key of it is a default one).
+    for (QLineEdit* box : {txCognome, txNome, txPartIva, txEmail})
+        connect(box, &QLineEdit::returnPressed, this, &frmCercaCli::cmdAggiornaLista_Click);
     resize(900, 600);
 
     const bool aperta = db::ApriConnessione(m_conn, gConnectionString);
     ImpostaStileForm(*this);
+    // Each key its whole caption, in the font the style gave it, however the
+    // grid shares the width.
+    for (stMultiButton* b : {cmdAggiornaLista, cmdSeleziona, cmdAnnulla}) b->setMinimumWidth(b->sizeHint().width());
     if (!aperta) {
         for (QWidget* w : findChildren<QWidget*>())
             w->setEnabled(false);

@@ -122,8 +122,11 @@ void frmClienti::creaControlli() {
     campo(txCodPV, QStringLiteral("txCodPV"), QStringLiteral("PdV creazione cliente"), 8, 2);
     txCodPV->setReadOnly(true);
     campo(txCard, QStringLiteral("txCard"), QString::fromUtf8("codice carta fedeltà"), 15, 4);
+    // The card's keys one over the other beside its code, each over two rows
+    // of the grid: their captions wrap in the narrow column, and a row of
+    // their own would make the card taller than an 800 x 600 screen.
     cmdCreaCardId = crea<stMultiButton>(Picture1, QStringLiteral("cmdCreaCardId"));
-    griglia->addWidget(cmdCreaCardId, riga + 1, 6);
+    griglia->addWidget(cmdCreaCardId, riga, 6, 2, 1);
     riga += 2;
     lbCodVuoto = crea<QLabel>(Picture1, QStringLiteral("lbCodVuoto"));
     griglia->addWidget(lbCodVuoto, riga, 0, 1, 4);
@@ -131,6 +134,8 @@ void frmClienti::creaControlli() {
     ckFornitore = crea<QCheckBox>(Picture1, QStringLiteral("ckFornitore"));
     griglia->addWidget(ckCli, riga, 4);
     griglia->addWidget(ckFornitore, riga, 5);
+    cmdCardList = crea<stMultiButton>(Picture1, QStringLiteral("cmdCardList"));
+    griglia->addWidget(cmdCardList, riga, 6, 2, 1);
     ++riga;
     campo(txCognome, QStringLiteral("txCognome"), QStringLiteral("cognome (o ragione sociale)"), 50, 0, 3);
     campo(txNome, QStringLiteral("txNome"), QStringLiteral("nome (o prosecuzione ragione sociale)"), 50, 3, 3);
@@ -155,7 +160,7 @@ void frmClienti::creaControlli() {
     campo(txCFPIVA, QStringLiteral("txCFPIVA"), QStringLiteral("partita IVA"), 20, 3, 1);
     cmdCheckPIVA = crea<stMultiButton>(Picture1, QStringLiteral("cmdCheckPIVA"));
     griglia->addWidget(cmdCheckPIVA, riga + 1, 4);
-    for (stMultiButton* b : {cmdCheckCodFisc, cmdCheckPIVA})
+    for (stMultiButton* b : {cmdCheckCodFisc, cmdCheckPIVA, cmdCreaCardId, cmdCardList})
         b->setMinimumHeight(34);
     ckTaxFree = crea<QCheckBox>(Picture1, QStringLiteral("ckTaxFree"));
     griglia->addWidget(ckTaxFree, riga + 1, 5);
@@ -172,9 +177,7 @@ void frmClienti::creaControlli() {
     griglia->addWidget(etichetta(QStringLiteral("data di nascita")), riga, 3);
     griglia->addWidget(dpDatNas, riga, 4);
     ckPrivacy = crea<QCheckBox>(Picture1, QStringLiteral("ckPrivacy"));
-    griglia->addWidget(ckPrivacy, riga, 5);
-    cmdCardList = crea<stMultiButton>(Picture1, QStringLiteral("cmdCardList"));
-    griglia->addWidget(cmdCardList, riga, 6);
+    griglia->addWidget(ckPrivacy, riga, 5, 1, 2);
     ++riga;
 
     SSTab = crea<QTabWidget>(Picture1, QStringLiteral("SSTab"));

@@ -4,10 +4,17 @@
 // selection dialogs): columns addressed by key, a display format per cell, an
 // optional tick-box column, and filling straight from a recordset. Rows and
 // columns are numbered from 1 in every call that takes a row.
+//
+// The grid keeps each row as its list of values and makes a cell's text when
+// the cell is shown or read: a report of a million rows holds its values
+// once, and filling it formats nothing.
 
+#include "shell/PrintSources.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVariant>
 
 #include <vector>
@@ -30,7 +37,9 @@ public:
 // Whether a value is a number (rather than text, a date or Null).
 bool valoreNumerico(const QVariant& v);
 
-class GrigliaReport : public QTableWidget, public FonteRighe {
+class ModelloGriglia;
+
+class GrigliaReport : public QTableView, public FonteRighe, public PrintableGrid {
     Q_OBJECT
 public:
     explicit GrigliaReport(QWidget* parent = nullptr);
@@ -49,13 +58,16 @@ public:
     bool ColVisible(const QString& key) const;
     Qt::Alignment ColAlign(const QString& key) const;
     QString ColHeader(const QString& key) const;
-    // The format given to the cells the column receives from now on.
+    // The format of the column's cells in the rows the grid receives from
+    // now on.
     void SetColFormat(const QString& key, const QString& format);
-    // Widens or narrows the column to its header and its cells' texts.
+    // Widens or narrows the column to its header and its cells' texts (the
+    // first rows of a long grid).
     void AutoWidthCol(const QString& key);
+    void resizeColumnsToContents();
 
-    int ColCount() const { return columnCount(); }
-    int RowCount() const { return rowCount(); }
+    int ColCount() const;
+    int RowCount() const;
     QStringList ColKeys() const;
     // The column's number from 1, 0 when no column has that key (keys are
     // compared without regard to case).
@@ -63,6 +75,9 @@ public:
 
     // Appends an empty row; its number.
     int AddRow();
+    // Appends rows of values, one a column in column order, at once: a long
+    // report's rows are moved in, not copied. Formats are the columns'.
+    void AddRows(std::vector<QVariantList>&& righe);
     QVariant CellValue(int row, const QString& key) const;
     void SetCellValue(int row, const QString& key, const QVariant& value);
     // A Format pattern for the cell's value; the empty text shows it as it is.
@@ -81,19 +96,24 @@ public:
     int righe() const override { return RowCount(); }
     QVariant valore(int riga, const QString& chiave) const override { return CellValue(riga, chiave); }
 
-private:
-    struct Colonna {
-        QString key;
-        Qt::Alignment align;
-        bool check = false;
-        QString format;
-    };
-    int colonna(const QString& key) const; // from 0; throws when unknown
-    QTableWidgetItem* cella(int row, const QString& key, bool create);
-    const QTableWidgetItem* cella(int row, const QString& key) const;
-    void mostra(QTableWidgetItem& item, int col);
+    // The grid as the grid print reads it: a column's print key is its
+    // header text unless the print gives it another.
+    int columnCount() const override { return ColCount(); }
+    bool columnVisible(int column) const override;
+    QString columnHeader(int column) const override;
+    QString columnKey(int column) const override;
+    void setColumnKey(int column, const QString& key) override;
+    int columnByKey(const QString& key) const override;
+    int columnWidthPixels(int column) const override;
+    int columnAlignment(int column) const override;
+    int rowCount() const override { return RowCount(); }
+    QString cellText(int row, int column) const override;
 
-    std::vector<Colonna> m_cols;
+private:
+    int colonna(const QString& key) const; // from 0; throws when unknown
+    int riga(int row) const;               // from 0; throws when out of range
+
+    ModelloGriglia* m_modello;
 };
 
 } // namespace bn

@@ -216,13 +216,22 @@ bool ArticoliSelezione(db::Connection& conn, const FiltroSelezione& f, std::vect
 std::vector<GruppoBarcode> GruppiBarcode(db::Connection& conn, const QString& codice) {
     std::vector<GruppoBarcode> out;
     db::Recordset rs;
+    // The pairs come in the order the columns compare (letter case aside),
+    // so that the rows of one pair follow each other.
     if (!db::ApriRecordset(rs,
-                           QStringLiteral("SELECT BC_SPEC1, BC_SPEC2, MIN(BC_BARCODE) AS BARCODE FROM BARCODE WHERE "
-                                          "BC_ARTICOLO=? GROUP BY BC_SPEC1, BC_SPEC2 ORDER BY BC_SPEC1, BC_SPEC2"),
+                           QStringLiteral("SELECT BC_SPEC1, BC_SPEC2, BC_BARCODE FROM BARCODE WHERE BC_ARTICOLO=? "
+                                          "ORDER BY BC_SPEC1, BC_SPEC2, BC_BARCODE"),
                            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {codice}))
         return out;
-    for (; !rs.eof(); rs.moveNext())
-        out.push_back({NzStr(rs.value(0), QString()), NzStr(rs.value(1), QString()), NzStr(rs.value(2), QString())});
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString s1 = NzStr(rs.value(0), QString());
+        const QString s2 = NzStr(rs.value(1), QString());
+        const QString b = NzStr(rs.value(2), QString());
+        if (out.empty() || out.back().spec1.compare(s1, Qt::CaseInsensitive) != 0 ||
+            out.back().spec2.compare(s2, Qt::CaseInsensitive) != 0)
+            out.push_back({s1, s2, b, {}});
+        out.back().tutti << b;
+    }
     return out;
 }
 

@@ -84,11 +84,13 @@ struct ArticoloSelezione {
 bool ArticoliSelezione(db::Connection& conn, const FiltroSelezione& f, std::vector<ArticoloSelezione>& righe);
 
 // One label row a variant pair with barcodes of its own, with the pair's
-// smallest barcode, or nothing when the article has none.
+// smallest barcode, or nothing when the article has none; `tutti` holds
+// every barcode of the pair, smallest first.
 struct GruppoBarcode {
     QString spec1;
     QString spec2;
     QString barcode;
+    QStringList tutti;
 };
 std::vector<GruppoBarcode> GruppiBarcode(db::Connection& conn, const QString& codice);
 

@@ -7,6 +7,7 @@
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
+#include "base/SystemMessageBox.h"
 #include "db/DbAccess.h"
 #include "db/RawRows.h"
 #include "db/Recordset.h"
@@ -126,35 +127,58 @@ private:
 // it can: a QVariant for each value costs more than the statement for a
 // million rows. A read that cannot run so goes through a recordset, which
 // reports a failure; `daCapo` first forgets the rows handed over already.
+// With `passi`, each row is a step, and the owner's stop ends the read
+// (false, passi->fermato()). A failure while the rows come is reported too:
+// a read that fails never returns false in silence.
 template <typename F, typename DaCapo>
-bool leggiRighe(db::Connection& conn, const QString& sql, const QVariantList& valori, F riga, DaCapo daCapo) {
+bool leggiRighe(db::Connection& conn, const QString& sql, const QVariantList& valori, F riga, DaCapo daCapo,
+                PassiAvanzamento* passi = nullptr) {
+    const auto avanti = [passi] { return !passi || passi->passo(); };
     try {
         db::CachedStatement st = conn.runRead(db::ParseSQL(sql, conn.tipoSql()), valori);
         db::RawRows righe(st);
         if (righe.valid()) {
             const RigaGrezza r(righe);
-            while (righe.next())
+            if (passi && r.conteggio() > 0)
+                passi->setTotale(passi->fatti() + r.conteggio());
+            while (righe.next()) {
+                if (!avanti())
+                    return false;
                 riga(static_cast<const Riga&>(r));
+            }
             if (!righe.failed())
                 return true;
         } else if (st->isSelect()) {
             QSqlQuery& q = st.query();
             const RigaDiValori r([&q](int i) { return q.value(i); });
-            while (q.next())
+            while (q.next()) {
+                if (!avanti())
+                    return false;
                 riga(static_cast<const Riga&>(r));
+            }
             if (!q.lastError().isValid())
                 return true;
         }
     } catch (const RuntimeError&) {
     }
+    if (passi && passi->fermato())
+        return false;
     conn.clearErrors();
     daCapo();
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
         return false;
-    const RigaDiValori r([&rs](int i) { return rs.value(i); });
-    for (; !rs.eof(); rs.moveNext())
-        riga(static_cast<const Riga&>(r));
+    try {
+        const RigaDiValori r([&rs](int i) { return rs.value(i); });
+        for (; !rs.eof(); rs.moveNext()) {
+            if (!avanti())
+                return false;
+            riga(static_cast<const Riga&>(r));
+        }
+    } catch (const RuntimeError& e) {
+        db::MsgBoxAdo(QStringLiteral("Errore: %1 - %2").arg(e.number()).arg(e.description()), mb::Exclamation);
+        return false;
+    }
     return true;
 }
 
@@ -250,25 +274,32 @@ private:
 // read from it alone), with its folded code third and, with `costo`, its
 // own cost fourth.
 template <typename F>
-bool leggiArticoli(db::Connection& conn, bool costo, F articolo, std::function<void()> daCapo) {
+bool leggiArticoli(db::Connection& conn, bool costo, F articolo, std::function<void()> daCapo,
+                   PassiAvanzamento* passi) {
     return leggiRighe(conn,
                       QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE)%1 FROM ARTICOLI ORDER BY "
                                      "AR_DESCRIZIONE, AR_CODICE")
                           .arg(costo ? QStringLiteral(", AR_COSTO") : QString()),
-                      {}, articolo, daCapo);
+                      {}, articolo, daCapo, passi);
 }
 
 // Valued at the articles' own costs, the server reads them apart, in one
 // pass over the table, into the entries of their codes: read in description
 // order, each would take a visit from the index to the article's row.
-template <typename Voce> bool leggiCosti(db::Connection& conn, PerCodice<Voce>& voci) {
+template <typename Voce> bool leggiCosti(db::Connection& conn, PerCodice<Voce>& voci, PassiAvanzamento* passi) {
     return leggiRighe(
         conn, QStringLiteral("SELECT LOWER(AR_CODICE), AR_COSTO FROM ARTICOLI WHERE AR_COSTO IS NOT NULL"), {},
         [&](const Riga& r) {
             if (Voce* v = r.nullo(0) ? nullptr : voci.trova(r.utf8(0)))
                 v->costo = r.numero(1);
         },
-        [] {});
+        [] {}, passi);
+}
+
+// A failure nobody reported yet, reported: no read ends empty in silence.
+bool riportaGuasto(const RuntimeError& e) {
+    db::MsgBoxAdo(QStringLiteral("Errore: %1 - %2").arg(e.number()).arg(e.description()), mb::Exclamation);
+    return false;
 }
 
 // Runs a read on the server without compiling the statement: on these
@@ -296,77 +327,96 @@ QString TestoQuantita(double q) { return testoMilionesimi(milionesimi(q)); }
 
 // --- Price list ---------------------------------------------------------------
 
+QString TestoImporto(double valore) { return valuta(valore); }
+
 bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat2,
-                   const std::function<void(RigaListino&&)>& riga) {
-    QString filtro;
-    QVariantList valori;
-    if (!cat1.isEmpty()) {
-        filtro += QStringLiteral(" AND A.AR_CATMER1=?");
-        valori << cat1;
-    }
-    if (!cat2.isEmpty()) {
-        filtro += QStringLiteral(" AND A.AR_CATMER2=?");
-        valori << cat2;
-    }
-    // The article's stock rows of the main warehouse (0) of every store and
-    // variant: the other warehouses hold their own costs. The average cost
-    // weighs each row's cost (its average, or the article's cost where the
-    // row has none) by the stock it holds: a row at zero or below holds
-    // none, and counted with its sign it turned the average upside down.
-    // Without stock on hand it is the rows' own costs, and without rows the
-    // article's cost, as the rest of the program takes it. The embedded
-    // engine looks the rows up article by article through the code index,
-    // in the description index's order. The server folds both texts at
-    // every comparison of its case-blind type: a category's articles look
-    // theirs up through the index of folded codes and are sorted on folded
-    // keys (the same order); the whole catalogue reads the stock table once.
-    const QString costoRiga =
-        QStringLiteral("(CASE WHEN M.MG_C_MED>0 THEN M.MG_C_MED ELSE COALESCE(A.AR_COSTO,0) END)");
-    const QString inGiacenza = QStringLiteral("CASE WHEN M.MG_Q_ESI>0 THEN M.MG_Q_ESI END");
-    const QString aggregati = QStringLiteral("SUM(%1) AS Q_ESI, SUM((%1)*%2) AS C_MED, AVG(%2) AS C_RIGHE")
-                                  .arg(inGiacenza, costoRiga);
-    QString sql;
-    if (conn.engine() == db::Engine::SQLite) {
-        const QString righe =
-            QStringLiteral("FROM MAGAZZINO M WHERE M.MG_CODART=A.AR_CODICE AND M.MG_NUMMAG=0");
-        sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, (SELECT SUM(M.MG_Q_ESI) "
-                             "%1 AND M.MG_Q_ESI>0) AS Q_ESI, (SELECT SUM(M.MG_Q_ESI*%2) %1 AND M.MG_Q_ESI>0) AS C_MED, "
-                             "(SELECT AVG(%2) %1) AS C_RIGHE FROM ARTICOLI A WHERE 1=1")
-                  .arg(righe, costoRiga) +
-              filtro + QStringLiteral(" ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
-    } else if (!filtro.isEmpty()) {
-        sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, S.Q_ESI, S.C_MED, "
-                             "S.C_RIGHE FROM ARTICOLI A LEFT JOIN LATERAL (SELECT %1 FROM MAGAZZINO M WHERE "
-                             "lower(M.MG_CODART::text)=lower(A.AR_CODICE::text) AND M.MG_NUMMAG=0) S ON TRUE WHERE 1=1")
-                  .arg(aggregati) +
-              filtro + QStringLiteral(" ORDER BY lower(A.AR_DESCRIZIONE::text), lower(A.AR_CODICE::text)");
-    } else {
-        sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, %1 FROM ARTICOLI A LEFT "
-                             "JOIN MAGAZZINO M ON M.MG_CODART=A.AR_CODICE AND M.MG_NUMMAG=0 GROUP BY A.AR_CODICE, "
-                             "A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE")
-                  .arg(aggregati);
-    }
-    const auto leggi = [&] {
-        db::Recordset rs;
-        if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
-            return false;
-        for (; !rs.eof(); rs.moveNext()) {
-            RigaListino r;
-            r.codice = testo(rs, "AR_CODICE");
-            r.descrizione = testo(rs, "AR_DESCRIZIONE");
-            r.costo = valuta(numero(rs, "AR_COSTO"));
-            const double q = numero(rs, "Q_ESI");
-            const double medio = q > 0                                            ? numero(rs, "C_MED") / q
-                                 : !rs.value(QStringLiteral("C_RIGHE")).isNull() ? numero(rs, "C_RIGHE")
-                                                                                 : numero(rs, "AR_COSTO");
-            r.costoMedio = valuta(medio);
-            r.prezzo = valuta(numero(rs, "AR_PREZZO"));
-            riga(std::move(r));
+                   const std::function<void(RigaListino&&)>& riga, const Avanzamento& avanzamento) {
+    try {
+        QString filtro;
+        QVariantList valori;
+        if (!cat1.isEmpty()) {
+            filtro += QStringLiteral(" AND AR_CATMER1=?");
+            valori << cat1;
         }
-        return true;
-    };
-    // A category's lookups article by article gain nothing from compiling.
-    return filtro.isEmpty() ? leggi() : senzaCompilare(conn, leggi);
+        if (!cat2.isEmpty()) {
+            filtro += QStringLiteral(" AND AR_CATMER2=?");
+            valori << cat2;
+        }
+        // The article's stock rows of the main warehouse (0) of every store
+        // and variant: the other warehouses hold their own costs. The average
+        // cost weighs each row's cost (its average, or the article's cost where
+        // the row has none) by the stock it holds: a row at zero or below holds
+        // none, and counted with its sign it turned the average upside down.
+        // Without stock on hand it is the rows' own costs, and without rows the
+        // article's cost, as the rest of the program takes it.
+        // The stock table is read once, summed by folded code, with the rows
+        // that take the article's cost apart from those with their own; the
+        // articles are then read in description order and matched here. Looked
+        // up article by article, a million articles took three reads each.
+        struct Scorte {
+            double q = 0;       // on hand, over the rows with stock
+            double qcPropri = 0; // on hand times the rows' own costs
+            double qArticolo = 0; // on hand in rows costed at the article's cost
+            double cPropri = 0;  // the rows' own costs
+            double nArticolo = 0; // rows costed at the article's cost
+            double n = 0;        // rows
+        };
+        PerCodice<Scorte> scorte;
+        PassiAvanzamento passi(avanzamento);
+        if (!passi.chiedi())
+            return false;
+        const QString scorteSql =
+            QStringLiteral(
+                "SELECT LOWER(MG_CODART), SUM(CASE WHEN MG_Q_ESI>0 THEN MG_Q_ESI ELSE 0 END), SUM(CASE WHEN "
+                "MG_Q_ESI>0 AND MG_C_MED>0 THEN MG_Q_ESI*MG_C_MED ELSE 0 END), SUM(CASE WHEN MG_Q_ESI>0 AND "
+                "MG_C_MED>0 THEN 0 WHEN MG_Q_ESI>0 THEN MG_Q_ESI ELSE 0 END), SUM(CASE WHEN MG_C_MED>0 THEN MG_C_MED "
+                "ELSE 0 END), SUM(CASE WHEN MG_C_MED>0 THEN 0 ELSE 1 END), COUNT(*) FROM MAGAZZINO WHERE "
+                "MG_NUMMAG=0%1 GROUP BY LOWER(MG_CODART)")
+                .arg(filtro.isEmpty()
+                         ? QString()
+                         : QStringLiteral(" AND MG_CODART IN (SELECT AR_CODICE FROM ARTICOLI WHERE 1=1%1)").arg(filtro));
+        if (!leggiRighe(
+                conn, scorteSql, valori,
+                [&](const Riga& r) {
+                    if (scorte.vuota())
+                        scorte.riserva(r.conteggio());
+                    if (r.nullo(0))
+                        return;
+                    Scorte& s = scorte.voce(r.utf8(0));
+                    s = {r.numero(1), r.numero(2), r.numero(3), r.numero(4), r.numero(5), r.numero(6)};
+                },
+                [&] { scorte = {}; }, &passi))
+            return false;
+        const QString ordine = filtro.isEmpty()
+                                   ? QStringLiteral("AR_DESCRIZIONE, AR_CODICE")
+                                   : conn.caseBlindOrder(QStringLiteral("AR_DESCRIZIONE")) + QStringLiteral(", ") +
+                                         conn.caseBlindOrder(QStringLiteral("AR_CODICE"));
+        return leggiRighe(
+            conn,
+            QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE), AR_COSTO, AR_PREZZO FROM ARTICOLI "
+                           "WHERE 1=1%1 ORDER BY %2")
+                .arg(filtro, ordine),
+            valori,
+            [&](const Riga& r) {
+                RigaListino l;
+                l.codice = r.testo(0);
+                l.descrizione = r.testo(1);
+                l.costo = r.numero(3);
+                l.prezzo = r.numero(4);
+                const Scorte* s = r.nullo(2) ? nullptr : scorte.trova(r.utf8(2));
+                if (s && s->q > 0)
+                    l.costoMedio = (s->qcPropri + l.costo * s->qArticolo) / s->q;
+                else if (s && s->n > 0)
+                    l.costoMedio = (s->cPropri + l.costo * s->nArticolo) / s->n;
+                else
+                    l.costoMedio = l.costo;
+                riga(std::move(l));
+            },
+            // The rows handed over cannot be taken back: the read ends as failed.
+            [] { throw RuntimeError(3021, QStringLiteral("Lettura degli articoli interrotta")); }, &passi);
+    } catch (const RuntimeError& e) {
+        return riportaGuasto(e);
+    }
 }
 
 QString TitoloListino(const QString& caption1, const std::optional<QString>& voce1, const QString& caption2,
@@ -500,8 +550,27 @@ FormaGiacenze SceltaFormaGiacenze(db::Connection& conn, QDate giorno) {
     return d.secsTo(dopo) >= prima.secsTo(d) ? FormaGiacenze{true, prima} : FormaGiacenze{false, dopo};
 }
 
-bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report) {
+static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
+                           const Avanzamento& avanzamento);
+static bool differenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo c,
+                                   ReportMagazzino& report, const Avanzamento& avanzamento);
+
+bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
+                    const Avanzamento& avanzamento) {
+    try {
+        return giacenzeInData(conn, giorno, c, report, avanzamento);
+    } catch (const RuntimeError& e) {
+        report = ReportMagazzino{};
+        return riportaGuasto(e);
+    }
+}
+
+static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
+                           const Avanzamento& avanzamento) {
     report = ReportMagazzino{};
+    PassiAvanzamento passi(avanzamento);
+    if (!passi.chiedi())
+        return false;
     report.chiavi = {QStringLiteral("codice"), QStringLiteral("descrizione"), QStringLiteral("giacenza"),
                      QStringLiteral("valore")};
     const FormaGiacenze forma = SceltaFormaGiacenze(conn, giorno);
@@ -536,10 +605,11 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
                                 "lower(RV_CODPV::text)=lower(T.TV_CODPV::text) AND RV_ID=T.TV_ID OFFSET 0) R")
                : QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV AND "
                                 "R.RV_ID=T.TV_ID INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE");
-    const QString somma = server ? QStringLiteral("%1") : QStringLiteral("SUM(%1)");
+    // Both engines send the rows, summed here: grouping a million codes by
+    // their folded text had the embedded engine sort every row.
     QString sql = QStringLiteral("SELECT LOWER(R.RV_CODART) AS chiave, %1 AS giacenza%2 FROM %3 WHERE T.TV_CODPV=?")
-                      .arg(somma.arg(quantita),
-                           medio ? QStringLiteral(", %1 AS valore").arg(somma.arg(quantita + QStringLiteral("*COALESCE(R.RV_COSTO,0)")))
+                      .arg(quantita,
+                           medio ? QStringLiteral(", %1 AS valore").arg(quantita + QStringLiteral("*COALESCE(R.RV_COSTO,0)"))
                                  : QString(),
                            righe);
     QVariantList valori{gCodPV};
@@ -557,10 +627,8 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
                               "T.TV_DATORA=?) OR (T.TV_CAUSALE<>'AI' AND T.TV_DATORA<?))");
         valori << fine << forma.inventario << forma.inventario;
     }
-    if (!server)
-        sql += QStringLiteral(" GROUP BY LOWER(R.RV_CODART) HAVING SUM(%1)<>0").arg(quantita);
     // An article whose stock at the end of the day is nothing is left out.
-    const bool soloNonNulle = server;
+    const bool soloNonNulle = true;
     struct Somme {
         double giacenza = 0;
         double valore = 0;
@@ -588,7 +656,7 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
                     if (medio && !r.nullo(2))
                         s.valore += r.numero(2);
                 },
-                [&] { somme = {}; }))
+                [&] { somme = {}; }, &passi))
             return false;
         // Services leave the sums first, so that the articles are read in
         // order from the description index alone.
@@ -599,9 +667,9 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
                     if (Somme* s = r.nullo(0) ? nullptr : somme.trova(r.utf8(0)))
                         s->servizio = true;
                 },
-                [] {}))
-            return somme.vuota();
-        if (!medio && server && !leggiCosti(conn, somme))
+                [] {}, &passi))
+            return somme.vuota() && !passi.fermato();
+        if (!medio && server && !leggiCosti(conn, somme, &passi))
             return false;
         // Unknown codes have no row in this read, so their sums stay unmatched.
         return leggiArticoli(
@@ -625,12 +693,15 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
                 report.righe.clear();
                 totaleQuantita = 0;
                 totaleValore = Currency();
-            });
+            },
+            &passi);
     };
     // The server's estimate of the rows read a document at a time is far too
     // high, and would have it compile the statement first.
-    if (!senzaCompilare(conn, leggi))
+    if (!senzaCompilare(conn, leggi)) {
+        report = ReportMagazzino{};
         return false;
+    }
     // The quantity total is a whole number: the exact sum, rounded once,
     // halves to even (rounded at every addition, 0,5 and 0,5 would make 0).
     report.totali = {QString(), QStringLiteral("----- TOTALI -----"),
@@ -640,8 +711,22 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
     return true;
 }
 
-bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo c, ReportMagazzino& report) {
+bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo c, ReportMagazzino& report,
+                            const Avanzamento& avanzamento) {
+    try {
+        return differenzeInventariali(conn, inventario, c, report, avanzamento);
+    } catch (const RuntimeError& e) {
+        report = ReportMagazzino{};
+        return riportaGuasto(e);
+    }
+}
+
+static bool differenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo c,
+                                   ReportMagazzino& report, const Avanzamento& avanzamento) {
     report = ReportMagazzino{};
+    PassiAvanzamento passi(avanzamento);
+    if (!passi.chiedi())
+        return false;
     report.chiavi = {QStringLiteral("codice"),   QStringLiteral("descrizione"), QStringLiteral("q_inv_"),
                      QStringLiteral("val_inv_"), QStringLiteral("q_prec_"),     QStringLiteral("val_prec_"),
                      QStringLiteral("diff_"),    QStringLiteral("val_diff_")};
@@ -708,11 +793,12 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
                 [&] {
                     voci = {};
                     righe.clear();
-                }))
+                },
+                &passi))
             return false;
         if (voci.vuota())
             return true;
-        if (listino && server && !leggiCosti(conn, voci))
+        if (listino && server && !leggiCosti(conn, voci, &passi))
             return false;
         return leggiArticoli(
             conn, costoLetto,
@@ -756,10 +842,13 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
                 report.righe.clear();
                 quantita = {};
                 importi = {};
-            });
+            },
+            &passi);
     };
-    if (!senzaCompilare(conn, leggi))
+    if (!senzaCompilare(conn, leggi)) {
+        report = ReportMagazzino{};
         return false;
+    }
     report.totali = {QString(), QStringLiteral("----- TOTALI -----")};
     for (size_t k = 0; k < 3; ++k)
         report.totali << static_cast<double>(quantita[k]) / 1e6 << importi[k].toDouble();

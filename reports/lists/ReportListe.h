@@ -4,6 +4,8 @@
 // connection: the price list, the customer and supplier lists and the two
 // stock reports. Every value is bound; the functions read, never write.
 
+#include "base/Avanzamento.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -28,10 +30,12 @@ namespace liste {
 struct RigaListino {
     QString codice;
     QString descrizione;
-    QString costo;      // AR_COSTO in gFormatoValuta (Null as 0)
-    QString costoMedio; // the stock's average cost in gFormatoValuta
-    QString prezzo;     // AR_PREZZO in gFormatoValuta (Null as 0)
+    double costo = 0;      // AR_COSTO (Null as 0)
+    double costoMedio = 0; // the stock's average cost
+    double prezzo = 0;     // AR_PREZZO (Null as 0)
 };
+// An amount of the price list as it shows it: in gFormatoValuta.
+QString TestoImporto(double valore);
 // Every article, or those of a first- and/or second-level category (an empty
 // code is no filter), by description, handed to `riga` one at a time as it is
 // read: a catalogue of a million articles is never held twice. The average
@@ -40,10 +44,11 @@ struct RigaListino {
 // article's cost where it has none: weighed by the quantities of the rows
 // with stock on hand; without stock on hand the mean of the rows' costs;
 // without rows the article's cost.
-// False when the statement failed (reported): the rows handed before the
-// failure are then to be dropped.
+// False when a statement failed (reported) or `avanzamento`, which hears
+// of the rows as they are read, stopped the read: the rows handed before are
+// then to be dropped.
 bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat2,
-                   const std::function<void(RigaListino&&)>& riga);
+                   const std::function<void(RigaListino&&)>& riga, const Avanzamento& avanzamento = {});
 // "Stampa Listino ", then "(" caption ": " entry ") " for each chosen category
 // (the entry as the list shows it; the second without the final blank).
 QString TitoloListino(const QString& caption1, const std::optional<QString>& voce1, const QString& caption2,
@@ -105,11 +110,16 @@ struct FormaGiacenze {
     QDateTime inventario; // the inventory it starts from; invalid when none
 };
 FormaGiacenze SceltaFormaGiacenze(db::Connection& conn, QDate giorno);
-bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo costo, ReportMagazzino& report);
+// False when a read failed (reported: never in silence) or when
+// `avanzamento`, which hears of the rows as they are read, stopped it; the
+// report is then empty.
+bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo costo, ReportMagazzino& report,
+                    const Avanzamento& avanzamento = {});
 // The counted quantity of each article of this store's inventory against the
 // stock it replaced; one valuation for the count, the replaced stock and the
 // difference, so that val.diff = val.inv - val.prec.
-bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo costo, ReportMagazzino& report);
+bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo costo, ReportMagazzino& report,
+                            const Avanzamento& avanzamento = {});
 
 // The quantity total as the totals row shows it: summed exactly, with the
 // quantities' own decimals.

@@ -10,6 +10,7 @@
 #include "core/services/RicercaAnagrafiche.h"
 #include "db/DbAccess.h"
 #include "reports/lists/GrigliaReport.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
@@ -136,6 +137,14 @@ frmSelezionaBarcode::frmSelezionaBarcode(QWidget* parent) : QDialog(parent) {
         ImpostaStileForm(*this);
     } catch (const RuntimeError&) {
     }
+    // The supplier and category boxes ask for room for a few characters, not
+    // for their longest entry: a long name made the dialog wider than the
+    // screen and pushed its keys out of it.
+    letBoxesShrink(*this);
+    // Each key its whole caption, in the font the style gave it, beside the
+    // stretch of its row.
+    for (stMultiButton* b : {cmdAggiorna, cmdCheck, cmdUncheck, cmdConferma, cmdAnnulla})
+        b->setMinimumWidth(b->sizeHint().width());
     if (!aperta)
         for (QWidget* w : findChildren<QWidget*>())
             w->setEnabled(false);

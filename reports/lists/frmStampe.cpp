@@ -23,6 +23,9 @@
 #include "reports/lists/frmSelezionaBarcode.h"
 #include "core/services/CostiGiacenze.h"
 #include "shell/frmPrintIGrid.h"
+#include "widgets/ModelloTesti.h"
+#include "shell/PrintSources.h"
+#include "shell/frmOccupato.h"
 #include "shell/frmPrintLV.h"
 #include "widgets/ControlliFinestra.h"
 #include "widgets/FieldExit.h"
@@ -43,8 +46,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace bn {
 
@@ -84,6 +90,34 @@ struct Colonna {
     int twips;
     bool destra;
 };
+
+// The same over a model of the window's own rows, for a list of a million.
+QTreeView* vista(QWidget* parent, const QString& nome, const std::vector<Colonna>& colonne) {
+    auto* l = crea<QTreeView>(parent, nome);
+    auto* m = new ModelloTesti(l);
+    QStringList titoli;
+    QList<bool> destra;
+    for (const Colonna& c : colonne) {
+        titoli << c.testo;
+        destra << c.destra;
+    }
+    m->setColonne(titoli, destra);
+    l->setModel(m);
+    l->setRootIsDecorated(false);
+    l->setUniformRowHeights(true);
+    l->setAllColumnsShowFocus(true);
+    l->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    l->header()->setStretchLastSection(false);
+    l->header()->setMinimumSectionSize(0);
+    int larghezza = 0;
+    for (int c = 0; c < static_cast<int>(colonne.size()); ++c) {
+        l->header()->resizeSection(c, colonne[static_cast<size_t>(c)].twips / 15);
+        larghezza += colonne[static_cast<size_t>(c)].twips / 15;
+    }
+    l->resize(larghezza, l->height());
+    return l;
+}
 
 QTreeWidget* lista(QWidget* parent, const QString& nome, const std::vector<Colonna>& colonne) {
     auto* l = crea<QTreeWidget>(parent, nome);
@@ -127,8 +161,8 @@ void selezionaSpec(QComboBox& combo, const QString& codice) {
 FinestreListe& finestreListe() {
     static FinestreListe f = [] {
         FinestreListe d;
-        d.stampaLista = [](QTreeWidget& l, const QString& t) { frmPrintLV::ShowPrint(l, t); };
-        d.stampaGriglia = [](QTableWidget& g, const QString& t) { frmPrintIGrid::ShowPrint(g, t, false); };
+        d.stampaLista = [](PrintableList& l, const QString& t) { frmPrintLV::ShowPrint(l, t); };
+        d.stampaGriglia = [](PrintableGrid& g, const QString& t) { frmPrintIGrid::ShowPrint(g, t, false); };
         return d;
     }();
     return f;
@@ -164,7 +198,7 @@ frmStampe::frmStampe(QWidget* parent) : QWidget(parent) {
     creaBarcode();
     creaClienti();
     creaMagazzino();
-    for (QTreeWidget* l : {LV, LVCli, LVLis})
+    for (QTreeView* l : {static_cast<QTreeView*>(LV), static_cast<QTreeView*>(LVCli), LVLis})
         l->installEventFilter(this);
     connect(TabStrip1, &QTabBar::currentChanged, this, [this] {
         if (m_caricata)
@@ -175,6 +209,9 @@ frmStampe::frmStampe(QWidget* parent) : QWidget(parent) {
 }
 
 frmStampe::~frmStampe() {
+    // The list's rows go before the list: closing, it asks for them again.
+    if (LVLis)
+        modelloListino()->svuota();
     if (TabStrip1)
         UnsubclassTabStrip(*TabStrip1);
     if (m_conn.isOpen())
@@ -205,7 +242,7 @@ void frmStampe::creaListini() {
     tasti->addWidget(cmdAvviaStampaListini);
     riga->addLayout(tasti);
     largoQuantoIlTesto({cmdAggiornaListino, cmdAvviaStampaListini});
-    LVLis = lista(picListini, QStringLiteral("LVLis"),
+    LVLis = vista(picListini, QStringLiteral("LVLis"),
                   {{QStringLiteral("codice"), 1440, false},
                    {QStringLiteral("descrizione"), 5265, false},
                    {QStringLiteral("costo"), 1440, true},
@@ -510,7 +547,7 @@ bool frmStampe::eventFilter(QObject* o, QEvent* e) {
     // Each list rescales its columns when its own width changes: a list on
     // a tab not shown is laid out only when its tab comes up.
     if (e->type() == QEvent::Resize && m_caricata)
-        for (QTreeWidget* l : {LV, LVCli, LVLis})
+        for (QTreeView* l : {static_cast<QTreeView*>(LV), static_cast<QTreeView*>(LVCli), LVLis})
             if (o == l) CaricaColonneListView(kFinestra, *l);
     if (o == lbCategoria1 && e->type() == QEvent::MouseButtonRelease && isVisible())
         ListaArticoli();
@@ -548,33 +585,55 @@ void frmStampe::colora(std::initializer_list<stMultiButton*> gruppo, stMultiButt
 
 // ---------------------------------------------------------------- price list
 
+ModelloTesti* frmStampe::modelloListino() const {
+    return modelloTesti(LVLis);
+}
+
+void frmStampe::svuotaListino() {
+    modelloListino()->svuota();
+    m_listino.clear();
+    m_listino.shrink_to_fit();
+    m_testiListino.svuota();
+}
+
 void frmStampe::ListaArticoli() {
     const QString cat1 = cbCat1->currentIndex() > 0 ? CodiceCombo(*cbCat1, false).toString() : QString();
     const QString cat2 = cbCat2->currentIndex() > 0 ? CodiceCombo(*cbCat2, false).toString() : QString();
-    MostraOccupato();
-    // The items are made as the rows arrive; a failed read leaves the list
-    // as it was.
-    QList<QTreeWidgetItem*> voci;
-    const bool letto = liste::CaricaListino(m_conn, cat1, cat2, [&voci](liste::RigaListino&& r) {
-        auto* it = new QTreeWidgetItem({r.codice, r.descrizione, r.costo, r.costoMedio, r.prezzo});
-        for (int c = 2; c < 5; ++c)
-            it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        voci << it;
+    // The rows are kept compact as they arrive, their amounts as numbers; a
+    // failed or stopped read leaves the list empty.
+    svuotaListino();
+    LavoroLungo lavoro;
+    std::vector<VoceListino> voci;
+    TestiCompatti testi;
+    const bool letto = liste::CaricaListino(
+        m_conn, cat1, cat2,
+        [&](liste::RigaListino&& r) {
+            voci.push_back({testi.aggiungi(r.codice), testi.aggiungi(r.descrizione), r.costo, r.costoMedio, r.prezzo});
+        },
+        lavoro.avanzamento());
+    if (!letto)
+        return;
+    m_listino = std::move(voci);
+    m_testiListino = std::move(testi);
+    modelloListino()->imposta(static_cast<int>(m_listino.size()), [this](int riga, int colonna) {
+        const VoceListino& v = m_listino[static_cast<size_t>(riga)];
+        switch (colonna) {
+        case 0: return m_testiListino.testo(v.codice);
+        case 1: return m_testiListino.testo(v.descrizione);
+        case 2: return liste::TestoImporto(v.costo);
+        case 3: return liste::TestoImporto(v.costoMedio);
+        case 4: return liste::TestoImporto(v.prezzo);
+        default: return QString();
+        }
     });
-    if (letto) {
-        LVLis->clear();
-        LVLis->addTopLevelItems(voci);
-    } else {
-        qDeleteAll(voci);
-    }
-    NascondiOccupato();
 }
 
 void frmStampe::cmdAvviaStampaListini_Click() {
     const auto voce = [](QComboBox* c) {
         return c->currentIndex() > 0 ? std::optional<QString>(c->currentText()) : std::nullopt;
     };
-    finestreListe().stampaLista(*LVLis, liste::TitoloListino(lbCategoria1->text(), voce(cbCat1),
+    TreeViewList lista(*LVLis);
+    finestreListe().stampaLista(lista, liste::TitoloListino(lbCategoria1->text(), voce(cbCat1),
                                                              lbCategoria2->text(), voce(cbCat2)));
 }
 
@@ -613,7 +672,8 @@ void frmStampe::ListaClienti() {
 }
 
 void frmStampe::cmdStampaClienti_Click() {
-    finestreListe().stampaLista(*LVCli, liste::TitoloListaClienti(m_sceltaCli));
+    TreeWidgetList lista(*LVCli);
+    finestreListe().stampaLista(lista, liste::TitoloListaClienti(m_sceltaCli));
 }
 
 // ---------------------------------------------------------------- stock reports
@@ -655,36 +715,32 @@ void frmStampe::cmdAggiornaMag_Click() {
         gMsg->MsgBox(Traduci(QStringLiteral("Selezionare una data di inventario")), 8);
         return;
     }
-    MostraOccupato();
     iGridStaMag->Clear();
+    LavoroLungo lavoro;
     const liste::Costo costo = m_sceltaCosto == 0 ? liste::Costo::Listino : liste::Costo::Medio;
     liste::ReportMagazzino r;
-    const bool ok = differenze ? liste::DifferenzeInventariali(m_conn, cbInventari->currentData().toDateTime(), costo, r)
-                               : liste::GiacenzeInData(m_conn, dpData->date(), costo, r);
-    if (ok) {
-        for (int c = 0; c < r.chiavi.size(); ++c) {
-            QString intestazione = r.chiavi[c];
-            intestazione.replace(QLatin1Char('_'), QLatin1Char('.'));
-            iGridStaMag->AddCol(r.chiavi[c], intestazione,
-                                c >= r.primaColonnaNumerica ? Qt::AlignRight : Qt::AlignLeft);
-        }
-        iGridStaMag->setUpdatesEnabled(false);
-        auto riga = [&](const QVariantList& valori, bool formati) {
-            const int n = iGridStaMag->AddRow();
-            for (int c = 0; c < valori.size(); ++c) {
-                iGridStaMag->SetCellValue(n, r.chiavi[c], valori[c]);
-                if (formati && r.colonneValore.contains(c))
-                    iGridStaMag->SetCellFormat(n, r.chiavi[c], gFormatoValuta);
-            }
-        };
-        for (const QVariantList& v : r.righe)
-            riga(v, true);
-        riga(r.totali, false);
-        iGridStaMag->setUpdatesEnabled(true);
-        for (const QString& k : r.chiavi)
-            iGridStaMag->AutoWidthCol(k);
+    // A failure is reported where it happens; a stopped read shows nothing.
+    const bool ok = differenze ? liste::DifferenzeInventariali(m_conn, cbInventari->currentData().toDateTime(), costo,
+                                                               r, lavoro.avanzamento())
+                               : liste::GiacenzeInData(m_conn, dpData->date(), costo, r, lavoro.avanzamento());
+    if (!ok)
+        return;
+    for (int c = 0; c < r.chiavi.size(); ++c) {
+        QString intestazione = r.chiavi[c];
+        intestazione.replace(QLatin1Char('_'), QLatin1Char('.'));
+        iGridStaMag->AddCol(r.chiavi[c], intestazione, c >= r.primaColonnaNumerica ? Qt::AlignRight : Qt::AlignLeft);
     }
-    NascondiOccupato();
+    // The amounts in the currency format; the totals row as it stands.
+    for (int c : r.colonneValore)
+        iGridStaMag->SetColFormat(r.chiavi[c], gFormatoValuta);
+    iGridStaMag->AddRows(std::move(r.righe));
+    for (int c : r.colonneValore)
+        iGridStaMag->SetColFormat(r.chiavi[c], QString());
+    const int n = iGridStaMag->AddRow();
+    for (int c = 0; c < r.totali.size(); ++c)
+        iGridStaMag->SetCellValue(n, r.chiavi[c], r.totali[c]);
+    for (const QString& k : r.chiavi)
+        iGridStaMag->AutoWidthCol(k);
 }
 
 void frmStampe::cmdStampaMagazzino_Click() {
@@ -787,8 +843,13 @@ void frmStampe::txCodArt_LostFocus() {
                                  "SELECT A.AS2_SPEC2, S.SP2_DESCRIZIONE FROM ARTSPEC2 A INNER JOIN SPEC2 S ON "
                                  "A.AS2_SPEC2=S.SP2_ID WHERE A.AS2_CODART=? ORDER BY A.AS2_SPEC2",
                                  s2);
+    // Filling the list from a search, each pair brings its own barcode: the
+    // first is taken here without asking.
+    const etichette::SceltaBarcode primo = [](const std::vector<etichette::BarcodeArticolo>&) {
+        return std::optional<std::vector<int>>(std::vector<int>{0});
+    };
     const QString r = etichette::TrovaBarcode(m_conn, codice, codiceSpec(*cbSpec1), codiceSpec(*cbSpec2),
-                                              frmChooseBarcodeToPrint::scelta());
+                                              m_inBlocco ? primo : frmChooseBarcodeToPrint::scelta());
     if (r == u"_") {
         const bool daScegliere = (conSpec1 && cbSpec1->currentIndex() < 0) || (conSpec2 && cbSpec2->currentIndex() < 0);
         if (!daScegliere)
@@ -969,31 +1030,47 @@ void frmStampe::cmdCategoria_Click() {
     if (!scelta)
         return;
     MostraOccupato();
+    // Each pair brings its own smallest barcode: the lookup of the code asks
+    // no barcode of its own meanwhile. A pair with several barcodes asks
+    // once, for the whole list, whether each of them gets its label.
+    m_inBlocco = true;
+    std::optional<bool> ogniBarcode;
     for (const QString& codice : scelta->codici) {
         bool entrata = false;
         for (const etichette::GruppoBarcode& g : etichette::GruppiBarcode(m_conn, codice)) {
             const double giacenza = GiacenzaArticolo(m_conn, codice, g.spec1, g.spec2, false);
             if (scelta->soloGiacenti && giacenza <= 0)
                 continue;
-            cmdAggiungiRiga_Click();
-            txCodArt->setText(codice);
-            txCodArt_LostFocus();
-            // The entry may have been emptied (several barcodes chosen): no row then.
-            if (txCodArt->text().isEmpty()) {
-                entrata = true;
-                continue;
+            if (g.tutti.size() > 1 && !ogniBarcode) {
+                NascondiOccupato();
+                ogniBarcode = gMsg->MsgBox(Traduci(QStringLiteral("Alcuni articoli hanno più barcode per la stessa "
+                                                                  "variante: stampare un'etichetta per ciascun "
+                                                                  "barcode? (No: solo il primo di ognuna)")),
+                                           4 + 32, QStringLiteral("più barcode")) == 6;
+                MostraOccupato();
             }
-            m_caricamento = true;
-            selezionaSpec(*cbSpec1, g.spec1);
-            selezionaSpec(*cbSpec2, g.spec2);
-            m_caricamento = false;
-            lbBarcode->setText(g.barcode);
-            if (scelta->quantitaDaGiacenza)
-                txQuantita->setText(etichette::QuantitaDaGiacenza(giacenza));
-            if (LeggiNumero(txQuantita->text()) <= 0)
-                txQuantita->setText(QStringLiteral("1"));
-            cmdConfermaRiga_Click();
-            entrata = true;
+            const QStringList barcode = ogniBarcode.value_or(false) ? g.tutti : QStringList{g.barcode};
+            for (const QString& b : barcode) {
+                cmdAggiungiRiga_Click();
+                txCodArt->setText(codice);
+                txCodArt_LostFocus();
+                // The entry may have been emptied: no row then.
+                if (txCodArt->text().isEmpty()) {
+                    entrata = true;
+                    continue;
+                }
+                m_caricamento = true;
+                selezionaSpec(*cbSpec1, g.spec1);
+                selezionaSpec(*cbSpec2, g.spec2);
+                m_caricamento = false;
+                lbBarcode->setText(b);
+                if (scelta->quantitaDaGiacenza)
+                    txQuantita->setText(etichette::QuantitaDaGiacenza(giacenza));
+                if (LeggiNumero(txQuantita->text()) <= 0)
+                    txQuantita->setText(QStringLiteral("1"));
+                cmdConfermaRiga_Click();
+                entrata = true;
+            }
         }
         if (!entrata) {
             cmdAggiungiRiga_Click();
@@ -1003,6 +1080,7 @@ void frmStampe::cmdCategoria_Click() {
                 cmdConfermaRiga_Click();
         }
     }
+    m_inBlocco = false;
     NascondiOccupato();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/TestiCompatti.h"
+
 // The lists area: price lists, labels and barcodes, customer and supplier
 // lists and stock reports, each on its tab. The rules live in ReportListe,
 // ListaEtichette and Etichette; the window reads its controls, calls them
@@ -21,12 +23,16 @@ class QLabel;
 class QLineEdit;
 class QTabBar;
 class QTableWidget;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace bn {
 
 class GrigliaReport;
+class ModelloTesti;
+class PrintableGrid;
+class PrintableList;
 class stMultiButton;
 
 // What the lists window reaches of other areas, installed by app/: the
@@ -40,8 +46,8 @@ struct FinestreListe {
     std::function<QStringList(QWidget*)> cercaTrasferimento;
     std::function<void(QWidget*, const QString& stampante)> configuraESCPOS;
     // The prints of a list and of a grid (the shell's print dialogs by default).
-    std::function<void(QTreeWidget&, const QString& titolo)> stampaLista;
-    std::function<void(QTableWidget&, const QString& titolo)> stampaGriglia;
+    std::function<void(PrintableList&, const QString& titolo)> stampaLista;
+    std::function<void(PrintableGrid&, const QString& titolo)> stampaGriglia;
 };
 FinestreListe& finestreListe();
 
@@ -60,7 +66,9 @@ public:
     QWidget* picMagazzino = nullptr;
 
     // Price lists.
-    QTreeWidget* LVLis = nullptr;
+    // The price list: the rows read, compact, formatted as they show.
+    QTreeView* LVLis = nullptr;
+    ModelloTesti* modelloListino() const;
     QGroupBox* Frame1 = nullptr;
     QLabel* lbCategoria1 = nullptr;
     QLabel* lbCategoria2 = nullptr;
@@ -164,10 +172,20 @@ private:
     QString descrizioneSpec(const QComboBox& c) const;
     void colora(std::initializer_list<stMultiButton*> gruppo, stMultiButton* scelto);
 
+    // The price list's rows.
+    struct VoceListino {
+        TestiCompatti::Rif codice, descrizione;
+        double costo, costoMedio, prezzo;
+    };
+    std::vector<VoceListino> m_listino;
+    TestiCompatti m_testiListino;
+    void svuotaListino();
+
     db::Connection m_conn;
     bool m_aperta = false;
     bool m_caricata = false;
     bool m_caricamento = false; // several chosen barcodes being added
+    bool m_inBlocco = false;    // the list being filled from a search
     int m_sceltaCli = 0;
     int m_sceltaCosto = 1;
 };

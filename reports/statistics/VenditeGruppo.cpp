@@ -6,6 +6,15 @@
 #include "db/DbAccess.h"
 #include "db/PianoPerValori.h"
 #include "db/Recordset.h"
+#include "db/LetturaRighe.h"
+#include "base/SystemMessageBox.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace bn::statistiche {
 
@@ -14,41 +23,35 @@ namespace {
 const QString kTotale = QStringLiteral("             TOTALE");
 
 // The group's name and the joins it needs beyond the rows, their document,
-// their VAT code and their article.
+// their VAT code and their article; whether rows group by it with letters of
+// either case alike (a name of one column, as the column compares) or as
+// written (a name made of several).
 struct Raggruppamento {
     QString nome;
     QString join;
-    QString gruppoBy;
+    bool senzaMaiuscole = true;
 };
 
 Raggruppamento raggruppamento(Gruppo g) {
     const QString nomeCliFor = QStringLiteral("CF_COGNOME || ' ' || COALESCE(CF_NOME, '')");
     switch (g) {
-    case Gruppo::Articolo:
-        return {QStringLiteral("R.RV_DESCRIZIONE || (CASE WHEN R.RV_CODART > '' THEN ' (' || R.RV_CODART || ')' "
-                               "ELSE '' END)"),
-                QString(), QStringLiteral("R.RV_DESCRIZIONE, R.RV_CODART")};
+    case Gruppo::Articolo: return {QStringLiteral("R.RV_DESCRIZIONE"), QString()};
     case Gruppo::Categoria1:
-        return {QStringLiteral("CM1_DESCRIZIONE"),
-                QStringLiteral(" LEFT JOIN CATMER1 ON CATMER1.CM1_CODICE=ARTICOLI.AR_CATMER1"),
-                QStringLiteral("CM1_DESCRIZIONE")};
+        return {QStringLiteral("CM1_DESCRIZIONE"), QStringLiteral(" LEFT JOIN CATMER1 ON CATMER1.CM1_CODICE=ARTICOLI.AR_CATMER1")};
     case Gruppo::Categoria2:
-        return {QStringLiteral("CM2_DESCRIZIONE"),
-                QStringLiteral(" LEFT JOIN CATMER2 ON CATMER2.CM2_CODICE=ARTICOLI.AR_CATMER2"),
-                QStringLiteral("CM2_DESCRIZIONE")};
+        return {QStringLiteral("CM2_DESCRIZIONE"), QStringLiteral(" LEFT JOIN CATMER2 ON CATMER2.CM2_CODICE=ARTICOLI.AR_CATMER2")};
     case Gruppo::Cliente:
         return {nomeCliFor,
                 QStringLiteral(" LEFT JOIN CLIFOR ON CLIFOR.CF_CODPV=T.TV_CF_CODPV AND CLIFOR.CF_CODICE=T.TV_CLIENTE"),
-                nomeCliFor};
+                false};
     case Gruppo::Fornitore:
         return {nomeCliFor,
                 QStringLiteral(
                     " LEFT JOIN CLIFOR ON CLIFOR.CF_CODPV=ARTICOLI.AR_CF_CODPV AND CLIFOR.CF_CODICE=ARTICOLI.AR_FORNITORE"),
-                nomeCliFor};
-    case Gruppo::Operatore: return {QStringLiteral("T.TV_OPERATORE"), QString(), QStringLiteral("T.TV_OPERATORE")};
+                false};
+    case Gruppo::Operatore: return {QStringLiteral("T.TV_OPERATORE"), QString()};
     case Gruppo::Reparto:
-        return {QStringLiteral("RP_DESCRIZIONE"), QStringLiteral(" LEFT JOIN RDC_REPARTI ON RDC_REPARTI.RP_ID=R.RV_REPARTO"),
-                QStringLiteral("RP_DESCRIZIONE")};
+        return {QStringLiteral("RP_DESCRIZIONE"), QStringLiteral(" LEFT JOIN RDC_REPARTI ON RDC_REPARTI.RP_ID=R.RV_REPARTO")};
     }
     return {};
 }
@@ -74,147 +77,253 @@ void filtroComune(const RichiestaVendite& r, const QString& righe, QString& sql,
     }
 }
 
-// The sold rows with their documents. On the server, a range of up to two
-// months reads the rows of each of its documents through the rows' key: the
-// planner would rather scan every row of the shop and match it to the
-// range's documents by hashing the case-blind store code, several times
-// slower for a month (the hashing of every row costs far more than it
-// reckons). Over a longer range the scan is the quicker.
-QString righeDocumenti(const db::Connection& conn, const RichiestaVendite& r) {
+// The rows of the range's documents: on the server, for a range of up to two
+// months, each document's rows through the rows' key (the planner would
+// rather scan every row of the shop and hash the case-blind store code).
+QString righeDocumenti(const db::Connection& conn, const RichiestaVendite& r, const QString& alias) {
     if (conn.engine() == db::Engine::PostgreSQL && r.dal.daysTo(r.al) < 62)
         return QStringLiteral("MOVIMENTI_TESTATE T CROSS JOIN LATERAL (SELECT * FROM MOVIMENTI_RIGHE D WHERE "
-                              "D.RV_CODPV=T.TV_CODPV AND D.RV_ID=T.TV_ID OFFSET 0) R");
-    return QStringLiteral("MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID");
+                              "D.RV_CODPV=T.TV_CODPV AND D.RV_ID=T.TV_ID OFFSET 0) %1")
+            .arg(alias);
+    return QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE %1 ON %1.RV_CODPV=T.TV_CODPV AND "
+                          "%1.RV_ID=T.TV_ID")
+        .arg(alias);
 }
 
-double numero(const QVariant& v) {
-    return Nz(v).toDouble();
+// A store's article, as the code columns compare: LOWER folds letters as
+// each engine's case-blind columns do.
+QString chiaveArticolo(const QString& negozio, const QString& codice) {
+    return negozio + QChar(0x1F) + codice;
 }
+
+// The stock, purchase and movement figures of one store's article: null
+// while no row gave one.
+struct Figure {
+    std::optional<double> giacenza, acquisti, movimenti;
+};
+
+void somma(std::optional<double>& a, double v) {
+    a = a.value_or(0) + v;
+}
+
+void massimo(QVariant& a, const std::optional<double>& v) {
+    if (v && (a.isNull() || *v > a.toDouble())) a = *v;
+}
+
+struct Gruppi {
+    struct Voce {
+        QString nome;       // null when the group's name is null
+        QString codice;
+        double quantita = 0;
+        double valore = 0;
+        double costo = 0;
+        std::vector<int> articoli; // into the figures, each once
+        QSet<int> visti;
+    };
+    std::vector<Voce> voci;
+    QHash<QString, int> indice;
+};
 
 } // namespace
 
-bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<RigaVendita>& righe) {
+bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<RigaVendita>& righe,
+                         const Avanzamento& avanzamento) {
     const Raggruppamento g = raggruppamento(r.gruppo);
     const bool articolo = r.gruppo == Gruppo::Articolo;
-    // The embedded engine sorts every sold row to group them, and looked the
-    // three stock figures up for each: by article, the rows are summed by
-    // store and article first, and the figures read once for each of those.
-    // The code leads the sort key: the descriptions often share their first
-    // words, and each comparison folds case.
-    const bool perNegozio = articolo && conn.engine() == db::Engine::SQLite;
-
-    QVariantList valoriAcquisti;
-    QString acquisti = QStringLiteral(
-        "SELECT X.RV_CODPV, X.RV_CODART, SUM(X.RV_QUANTITA) AS AQ FROM MOVIMENTI_RIGHE X INNER JOIN "
-        "MOVIMENTI_TESTATE T ON X.RV_CODPV=T.TV_CODPV AND X.RV_ID=T.TV_ID WHERE X.RV_CODART > '' AND "
-        "T.TV_CAUSALE='AQ'");
-    filtroComune(r, QStringLiteral("X"), acquisti, valoriAcquisti);
-    acquisti += QStringLiteral(" GROUP BY X.RV_CODPV, X.RV_CODART");
-
-    QVariantList valoriMovimenti;
-    QString movimenti = QStringLiteral(
-        "SELECT X.RV_CODPV, X.RV_CODART, SUM(X.RV_QUANTITA * C.CA_M_Q_ESI) AS MO FROM (MOVIMENTI_RIGHE X INNER JOIN "
-        "MOVIMENTI_TESTATE T ON X.RV_CODPV=T.TV_CODPV AND X.RV_ID=T.TV_ID) INNER JOIN CAUSALIMAGAZZINO C ON "
-        "T.TV_CAUSALE=C.CA_CODICE WHERE X.RV_CODART > '' AND X.RV_QUANTITA<>0 AND T.TV_CAUSALE NOT IN ('AQ','VE')");
-    filtroComune(r, QStringLiteral("X"), movimenti, valoriMovimenti);
-    movimenti += QStringLiteral(" GROUP BY X.RV_CODPV, X.RV_CODART");
-
-    // The stock, purchases and movements of the store and article of the
-    // rows `v`.
-    const auto figure = [&](const QString& v) {
-        return QStringLiteral(
-                   "LEFT JOIN (SELECT MG_CODPV, MG_CODART, SUM(MG_Q_ESI) AS Q_ESI FROM MAGAZZINO WHERE MG_CODART > '' "
-                   "GROUP BY MG_CODPV, MG_CODART) MG ON MG.MG_CODPV=%1.RV_CODPV AND MG.MG_CODART=%1.RV_CODART "
-                   "LEFT JOIN (%2) A ON A.RV_CODPV=%1.RV_CODPV AND A.RV_CODART=%1.RV_CODART "
-                   "LEFT JOIN (%3) M ON M.RV_CODPV=%1.RV_CODPV AND M.RV_CODART=%1.RV_CODART ")
-            .arg(v, acquisti, movimenti);
-    };
-
-    QVariantList valoriRighe;
-    QString condizioni =
-        QStringLiteral("WHERE (R.RV_DB IS NULL OR R.RV_DB IN (' ','P')) AND T.TV_CAUSALE='VE' AND R.RV_TIPO IN ('A','M')");
-    filtroComune(r, QStringLiteral("R"), condizioni, valoriRighe);
+    // Summed here, not by the engine: the sold rows of a year are read once
+    // and added to their groups, and the figures are the stores' articles'
+    // own, read once each and kept for the articles sold. Grouping and
+    // joining half a million rows to the figures of a million articles took
+    // the embedded engine tens of seconds.
+    QString condizioni = QStringLiteral(
+        " WHERE (R.RV_DB IS NULL OR R.RV_DB IN (' ','P')) AND T.TV_CAUSALE='VE' AND R.RV_TIPO IN ('A','M')");
+    QVariantList valori;
+    filtroComune(r, QStringLiteral("R"), condizioni, valori);
     if (!r.categoria1.isEmpty()) {
         condizioni += QStringLiteral(" AND ARTICOLI.AR_CATMER1=?");
-        valoriRighe << r.categoria1;
+        valori << r.categoria1;
     }
     if (!r.categoria2.isEmpty()) {
         condizioni += QStringLiteral(" AND ARTICOLI.AR_CATMER2=?");
-        valoriRighe << r.categoria2;
+        valori << r.categoria2;
     }
     if (!r.chiaveFornitore.isEmpty()) {
         const QStringList parti = r.chiaveFornitore.split(QLatin1Char('|'));
         condizioni += QStringLiteral(" AND ARTICOLI.AR_CF_CODPV=? AND ARTICOLI.AR_FORNITORE=?");
-        valoriRighe << parti.value(0) << parti.value(1);
+        valori << parti.value(0) << parti.value(1);
     }
-    const QString righeIva = righeDocumenti(conn, r) + QStringLiteral(" LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA");
     // The article is joined only for a filter on it or for the grouping; its
     // code is its key, so the join never adds rows.
-    const QString articoli =
-        !perNegozio || !r.categoria1.isEmpty() || !r.categoria2.isEmpty() || !r.chiaveFornitore.isEmpty()
-            ? QStringLiteral(" LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=R.RV_CODART")
-            : QString();
+    const bool servonoArticoli = !r.categoria1.isEmpty() || !r.categoria2.isEmpty() || !r.chiaveFornitore.isEmpty() ||
+                                 g.join.contains(QLatin1String("ARTICOLI."));
+    const QString sql =
+        QStringLiteral("SELECT %1 AS GRUPPO, %2 AS CHIAVE, LOWER(R.RV_CODPV), LOWER(R.RV_CODART), R.RV_CODART, "
+                       "R.RV_QUANTITA, R.RV_TOTSCO / (1 + IV_ALIQUOTA / 100.0), R.RV_QUANTITA * R.RV_COSTO FROM %3 "
+                       "LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA%4%5")
+            .arg(g.nome, g.senzaMaiuscole ? QStringLiteral("LOWER(%1)").arg(g.nome) : g.nome,
+                 righeDocumenti(conn, r, QStringLiteral("R")),
+                 servonoArticoli ? QStringLiteral(" LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=R.RV_CODART") : QString(),
+                 g.join) +
+        condizioni;
 
-    const QString valoreRighe = QStringLiteral("SUM(R.RV_TOTSCO / (1 + IV_ALIQUOTA / 100.0))");
-    const QString costoRighe = QStringLiteral("SUM(R.RV_QUANTITA * R.RV_COSTO)");
-    QString nome = g.nome, quantita = QStringLiteral("SUM(R.RV_QUANTITA)"), valore = valoreRighe, costo = costoRighe;
-    QString codice = QStringLiteral("R.RV_CODART"), gruppoBy = g.gruppoBy;
-    QString sql;
-    QVariantList valori;
-    if (perNegozio) {
-        const QString somme = QStringLiteral("SELECT R.RV_CODPV, R.RV_DESCRIZIONE, R.RV_CODART, SUM(R.RV_QUANTITA) AS "
-                                             "QUANTITA, %1 AS IMPONIBILE, %2 AS COSTO FROM %3%4 %5 GROUP BY "
-                                             "R.RV_CODART, R.RV_CODPV, R.RV_DESCRIZIONE")
-                                  .arg(valoreRighe, costoRighe, righeIva, articoli, condizioni);
-        nome = QStringLiteral("S.RV_DESCRIZIONE || (CASE WHEN S.RV_CODART > '' THEN ' (' || S.RV_CODART || ')' "
-                              "ELSE '' END)");
-        quantita = QStringLiteral("SUM(S.QUANTITA)");
-        valore = QStringLiteral("SUM(S.IMPONIBILE)");
-        costo = QStringLiteral("SUM(S.COSTO)");
-        codice = QStringLiteral("S.RV_CODART");
-        gruppoBy = QStringLiteral("S.RV_CODART, S.RV_DESCRIZIONE");
-        sql = QStringLiteral("SELECT %1 AS GRUPPO, %2 AS QUANTITA, %3 AS IMPONIBILE, %4 AS COSTO, S.RV_CODART AS "
-                             "CODICE, MAX(MG.Q_ESI) AS GIACENZA, MAX(A.AQ) AS ACQUISTI, MAX(M.MO) AS MOVIMENTI FROM (%5) S ")
-                  .arg(nome, quantita, valore, costo, somme) +
-              figure(QStringLiteral("S"));
-        valori << valoriRighe << valoriAcquisti << valoriMovimenti;
-    } else {
-        sql = QStringLiteral("SELECT %1 AS GRUPPO, SUM(R.RV_QUANTITA) AS QUANTITA, %2 AS IMPONIBILE, %3 AS COSTO, ")
-                  .arg(g.nome, valore, costo);
-        sql += articolo ? QStringLiteral("R.RV_CODART AS CODICE, ") : QStringLiteral("NULL AS CODICE, ");
-        sql += QStringLiteral("MAX(MG.Q_ESI) AS GIACENZA, MAX(A.AQ) AS ACQUISTI, MAX(M.MO) AS MOVIMENTI FROM ") +
-               righeIva + articoli + g.join + QLatin1Char(' ') + figure(QStringLiteral("R")) + condizioni;
-        valori << valoriAcquisti << valoriMovimenti << valoriRighe;
-    }
-    sql += QStringLiteral(" GROUP BY ") + gruppoBy + QStringLiteral(" ORDER BY ");
-    // Groups without a name come first on both engines; ties keep the
-    // group's order, so both engines give the same rows.
-    const QString perGruppo = QStringLiteral("CASE WHEN (%1) IS NULL THEN 0 ELSE 1 END, %1").arg(nome);
-    switch (r.ordine) {
-    case Ordine::Gruppo: sql += perGruppo; break;
-    case Ordine::Quantita: sql += QStringLiteral("COALESCE(%1, 0) DESC, ").arg(quantita) + perGruppo; break;
-    case Ordine::Valore: sql += QStringLiteral("COALESCE(%1, 0) DESC, ").arg(valore) + perGruppo; break;
-    case Ordine::Costo: sql += QStringLiteral("COALESCE(%1, 0) DESC, ").arg(costo) + perGruppo; break;
-    }
-    if (articolo) sql += QStringLiteral(", ") + codice;
-    if (r.limite > 0) sql += QStringLiteral(" LIMIT %1").arg(r.limite);
-
+    PassiAvanzamento passi(avanzamento, 0, 1024);
+    if (!passi.chiedi()) return false;
     const db::PianoPerValori piano(conn);
-    db::Recordset rs;
-    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
+    Gruppi gruppi;
+    QHash<QString, int> articoli; // a store's article sold: its place in `figure`
+    std::vector<Figure> figure;
+    const auto articoloDi = [&](const QString& chiave) {
+        const auto it = articoli.constFind(chiave);
+        if (it != articoli.constEnd()) return it.value();
+        const int n = static_cast<int>(figure.size());
+        articoli.insert(chiave, n);
+        figure.push_back({});
+        return n;
+    };
+    try {
+        const bool letta = db::leggiRigheLette(
+            conn, sql, valori,
+            [&](const db::RigaLetta& x) {
+                if (!passi.passo()) return false;
+                // The group: the name as it groups; an article's by its
+                // description and code together, shown as "description (code)".
+                const bool nullo = x.nullo(0);
+                QString nome = x.testo(0);
+                QString chiave = nullo ? QString() : x.testo(1);
+                QString codice;
+                if (articolo) {
+                    codice = x.testo(4);
+                    chiave += QChar(0x1E) + x.testo(3);
+                    if (!nullo && !codice.isEmpty()) nome += QStringLiteral(" (") + codice + QLatin1Char(')');
+                }
+                chiave = (nullo ? QStringLiteral("0") : QStringLiteral("1")) + chiave;
+                auto it = gruppi.indice.constFind(chiave);
+                if (it == gruppi.indice.constEnd()) {
+                    it = gruppi.indice.insert(chiave, static_cast<int>(gruppi.voci.size()));
+                    Gruppi::Voce nuova;
+                    nuova.nome = nullo ? QString() : nome;
+                    nuova.codice = codice;
+                    gruppi.voci.push_back(std::move(nuova));
+                }
+                Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(it.value())];
+                v.quantita += x.numero(5);
+                v.valore += x.numero(6);
+                v.costo += x.numero(7);
+                // Figures only for a code: an empty one matches no stock row.
+                if (!x.nullo(3) && !x.testo(3).isEmpty()) {
+                    const int a = articoloDi(chiaveArticolo(x.testo(2), x.testo(3)));
+                    if (!v.visti.contains(a)) {
+                        v.visti.insert(a);
+                        v.articoli.push_back(a);
+                    }
+                }
+                return true;
+            },
+            [&] {
+                gruppi = {};
+                articoli.clear();
+                figure.clear();
+            });
+        if (!letta) return false;
+
+        // The articles' stock, and the range's purchases and other movements.
+        if (!figure.empty()) {
+            if (!db::leggiRigheLette(
+                    conn,
+                    QStringLiteral("SELECT LOWER(MG_CODPV), LOWER(MG_CODART), MG_Q_ESI FROM MAGAZZINO WHERE "
+                                   "MG_CODART > ''"),
+                    {},
+                    [&](const db::RigaLetta& x) {
+                        if (!passi.passo()) return false;
+                        const auto it = articoli.constFind(chiaveArticolo(x.testo(0), x.testo(1)));
+                        if (it != articoli.constEnd() && !x.nullo(2))
+                            somma(figure[static_cast<size_t>(it.value())].giacenza, x.numero(2));
+                        return true;
+                    },
+                    [&] {
+                        for (Figure& f : figure) f.giacenza.reset();
+                    }))
+                return false;
+            QVariantList valoriMovimenti;
+            QString movimenti = QStringLiteral(
+                "SELECT T.TV_CAUSALE, LOWER(X.RV_CODPV), LOWER(X.RV_CODART), X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
+                "INNER JOIN CAUSALIMAGAZZINO C ON T.TV_CAUSALE=C.CA_CODICE WHERE X.RV_CODART > '' AND "
+                "T.TV_CAUSALE<>'VE'")
+                                    .arg(righeDocumenti(conn, r, QStringLiteral("X")));
+            filtroComune(r, QStringLiteral("X"), movimenti, valoriMovimenti);
+            if (!db::leggiRigheLette(
+                    conn, movimenti, valoriMovimenti,
+                    [&](const db::RigaLetta& x) {
+                        if (!passi.passo()) return false;
+                        const auto it = articoli.constFind(chiaveArticolo(x.testo(1), x.testo(2)));
+                        if (it == articoli.constEnd()) return true;
+                        Figure& f = figure[static_cast<size_t>(it.value())];
+                        // A null quantity or multiplier adds nothing, as in a sum.
+                        if (x.nullo(3)) return true;
+                        const double q = x.numero(3);
+                        if (x.testo(0).compare(QLatin1String("AQ"), Qt::CaseInsensitive) == 0)
+                            somma(f.acquisti, q);
+                        else if (q != 0 && !x.nullo(4))
+                            somma(f.movimenti, q * x.numero(4));
+                        return true;
+                    },
+                    [&] {
+                        for (Figure& f : figure) f.acquisti.reset(), f.movimenti.reset();
+                    }))
+                return false;
+        }
+    } catch (const RuntimeError& e) {
+        // Reported as every failed read of the window is.
+        db::MsgBoxAdo(QStringLiteral("Errore: %1 - %2").arg(e.number()).arg(e.description()), mb::Exclamation);
         return false;
+    }
+
+    // The groups in the asked order: by name (groups without one first), or
+    // by the largest quantity, value or cost, ties by name; an article's
+    // ties by its code.
+    std::vector<int> ordine(gruppi.voci.size());
+    for (size_t i = 0; i < ordine.size(); ++i) ordine[i] = static_cast<int>(i);
+    const auto perNome = [&](const Gruppi::Voce& a, const Gruppi::Voce& b) {
+        if (a.nome.isNull() != b.nome.isNull()) return a.nome.isNull();
+        const int c = g.senzaMaiuscole && !articolo ? a.nome.compare(b.nome, Qt::CaseInsensitive)
+                                                    : a.nome.compare(b.nome);
+        if (c != 0) return c < 0;
+        return articolo && a.codice.compare(b.codice, Qt::CaseInsensitive) < 0;
+    };
+    const auto misura = [&](const Gruppi::Voce& v) {
+        switch (r.ordine) {
+        case Ordine::Quantita: return v.quantita;
+        case Ordine::Valore: return Currency::fromDouble(v.valore).toDouble();
+        case Ordine::Costo: return Currency::fromDouble(v.costo).toDouble();
+        case Ordine::Gruppo: break;
+        }
+        return 0.0;
+    };
+    std::stable_sort(ordine.begin(), ordine.end(), [&](int ia, int ib) {
+        const Gruppi::Voce& a = gruppi.voci[static_cast<size_t>(ia)];
+        const Gruppi::Voce& b = gruppi.voci[static_cast<size_t>(ib)];
+        if (r.ordine != Ordine::Gruppo && misura(a) != misura(b)) return misura(a) > misura(b);
+        return perNome(a, b);
+    });
+    if (r.limite > 0 && static_cast<int>(ordine.size()) > r.limite) ordine.resize(static_cast<size_t>(r.limite));
+
     QList<RigaVendita> nuove;
-    for (; !rs.eof(); rs.moveNext()) {
-        RigaVendita v;
-        v.gruppo = NzStr(rs.value(QStringLiteral("GRUPPO")), QString());
-        v.quantita = numero(rs.value(QStringLiteral("QUANTITA")));
-        v.valore = Currency::fromVariant(Nz(rs.value(QStringLiteral("IMPONIBILE"))));
-        v.costo = Currency::fromVariant(Nz(rs.value(QStringLiteral("COSTO"))));
-        v.codice = NzStr(rs.value(QStringLiteral("CODICE")), QString());
-        v.giacenza = rs.value(QStringLiteral("GIACENZA"));
-        v.acquisti = rs.value(QStringLiteral("ACQUISTI"));
-        v.movimenti = rs.value(QStringLiteral("MOVIMENTI"));
-        nuove << v;
+    nuove.reserve(static_cast<qsizetype>(ordine.size()));
+    for (const int i : ordine) {
+        const Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(i)];
+        RigaVendita riga;
+        riga.gruppo = v.nome;
+        riga.quantita = v.quantita;
+        riga.valore = Currency::fromDouble(v.valore);
+        riga.costo = Currency::fromDouble(v.costo);
+        riga.codice = articolo ? v.codice : QString();
+        for (const int a : v.articoli) {
+            const Figure& f = figure[static_cast<size_t>(a)];
+            massimo(riga.giacenza, f.giacenza);
+            massimo(riga.acquisti, f.acquisti);
+            massimo(riga.movimenti, f.movimenti);
+        }
+        nuove << riga;
     }
     righe = nuove;
     return true;
@@ -240,34 +349,50 @@ QString cifra(const QVariant& v) {
 
 } // namespace
 
-QList<QStringList> righeListaVendite(const QList<RigaVendita>& righe, bool ricarico, const QString& formatoValuta) {
-    QList<QStringList> out;
+QString testoRigaVendita(const RigaVendita& v, int colonna, bool ricarico, const QString& formatoValuta) {
+    switch (colonna) {
+    case 0: return v.gruppo;
+    case 1: return Format(v.quantita, QStringLiteral("#,##0.000"));
+    case 2: return Format(v.valore, formatoValuta);
+    case 3: return Format(v.costo, formatoValuta);
+    case 4: return percentuale(v.valore.toDouble(), v.costo.toDouble(), ricarico);
+    case 5: return v.codice;
+    case 6: return cifra(v.giacenza);
+    case 7: return cifra(v.acquisti);
+    case 8: return cifra(v.movimenti);
+    default: return {};
+    }
+}
+
+QStringList totaleListaVendite(const QList<RigaVendita>& righe, bool ricarico, const QString& formatoValuta) {
     double quantita = 0;
     Currency valore, costo;
     for (const RigaVendita& v : righe) {
-        out << QStringList{v.gruppo,
-                           Format(v.quantita, QStringLiteral("#,##0.000")),
-                           Format(v.valore, formatoValuta),
-                           Format(v.costo, formatoValuta),
-                           percentuale(v.valore.toDouble(), v.costo.toDouble(), ricarico),
-                           v.codice,
-                           cifra(v.giacenza),
-                           cifra(v.acquisti),
-                           cifra(v.movimenti)};
         quantita += v.quantita;
         valore += v.valore;
         costo += v.costo;
     }
-    if (quantita != 0)
-        out << QStringList{QStringLiteral(" ") + kTotale,
-                           Format(quantita, QStringLiteral("#,##0.000")),
-                           Format(valore, formatoValuta),
-                           Format(costo, formatoValuta),
-                           percentuale(valore.toDouble(), costo.toDouble(), ricarico),
-                           QString(),
-                           QString(),
-                           QString(),
-                           QString()};
+    if (quantita == 0) return {};
+    return QStringList{QStringLiteral(" ") + kTotale,
+                       Format(quantita, QStringLiteral("#,##0.000")),
+                       Format(valore, formatoValuta),
+                       Format(costo, formatoValuta),
+                       percentuale(valore.toDouble(), costo.toDouble(), ricarico),
+                       QString(),
+                       QString(),
+                       QString(),
+                       QString()};
+}
+
+QList<QStringList> righeListaVendite(const QList<RigaVendita>& righe, bool ricarico, const QString& formatoValuta) {
+    QList<QStringList> out;
+    for (const RigaVendita& v : righe) {
+        QStringList testi;
+        for (int c = 0; c < 9; ++c) testi << testoRigaVendita(v, c, ricarico, formatoValuta);
+        out << testi;
+    }
+    const QStringList totale = totaleListaVendite(righe, ricarico, formatoValuta);
+    if (!totale.isEmpty()) out << totale;
     return out;
 }
 
@@ -285,6 +410,7 @@ QList<PuntoGrafico> puntiGraficoVendite(const QList<QStringList>& lista, TipoGra
     }
     QList<PuntoGrafico> punti;
     for (const QStringList& riga : lista) {
+        if (punti.size() >= kPuntiGrafico) break;
         if (riga.isEmpty() || rigaTotale(riga.value(0))) continue;
         punti << PuntoGrafico{riga.value(0), LeggiNumero(riga.value(colonna))};
     }

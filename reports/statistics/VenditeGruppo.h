@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Avanzamento.h"
+
 #include "base/Currency.h"
 
 #include <QDate>
@@ -55,7 +57,10 @@ struct RigaVendita {
 // `al`, grouped and ordered as asked, with the current stock, the purchases
 // and the other movements of the articles in the period. False when the
 // statement failed (reported); `righe` is then left as it was.
-bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<RigaVendita>& righe);
+// `avanzamento` hears of the rows as they are read, and may stop the read:
+// the result is then false, `righe` as it was.
+bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<RigaVendita>& righe,
+                         const Avanzamento& avanzamento = {});
 
 // The margin (100 x (value - cost) / value) or the markup
 // ((value / cost - 1) x 100) with two decimals, "n.c." when its base is 0.
@@ -64,6 +69,11 @@ QString percentuale(double valore, double costo, bool ricarico);
 // The nine columns of the sales list for the rows, and the totals row
 // ("              TOTALE") after them when the quantity total is not 0.
 QList<QStringList> righeListaVendite(const QList<RigaVendita>& righe, bool ricarico, const QString& formatoValuta);
+// One column (0 to 8) of a group's row of the list, as righeListaVendite
+// writes it: a list of many groups formats only the rows it shows.
+QString testoRigaVendita(const RigaVendita& v, int colonna, bool ricarico, const QString& formatoValuta);
+// The totals row's nine texts, or nothing when the quantity total is 0.
+QStringList totaleListaVendite(const QList<RigaVendita>& righe, bool ricarico, const QString& formatoValuta);
 
 // Whether a list row is the totals row: its text ends with 13 blanks and
 // TOTALE.
@@ -76,8 +86,12 @@ struct PuntoGrafico {
     double valore = 0;
 };
 // The chart's points from the sales list: every row but the totals row, in
-// list order; a cell without digits ("n.c.") counts 0.
+// list order, up to kPuntiGrafico; a cell without digits ("n.c.") counts 0.
 QList<PuntoGrafico> puntiGraficoVendite(const QList<QStringList>& lista, TipoGrafico tipo);
+// The most points a chart draws: the first rows of its list. A bar of a
+// thousand groups is too narrow to read already, and the chart of the
+// whole catalogue took its window minutes to draw.
+constexpr int kPuntiGrafico = 500;
 
 } // namespace statistiche
 } // namespace bn

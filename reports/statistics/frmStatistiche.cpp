@@ -32,6 +32,9 @@
 #include "shell/frmPrintLV.h"
 #include "widgets/ControlliFinestra.h"
 #include "widgets/FieldExit.h"
+#include "widgets/ModelloTesti.h"
+#include "shell/PrintSources.h"
+#include "shell/frmOccupato.h"
 #include "widgets/Stampanti.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/stMultiButton.h"
@@ -64,7 +67,9 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTreeView>
 #include <QTreeWidget>
+#include <QSet>
 #include <QValueAxis>
 
 namespace bn::statistiche {
@@ -132,11 +137,14 @@ void disegnaPunti(QChartView* v, const QList<PuntoGrafico>& punti) {
     auto* chart = new QChart();
     auto* set = new QBarSet(QString());
     QStringList etichette;
+    QSet<QString> usate;
+    usate.reserve(punti.size());
     for (int i = 0; i < punti.size(); ++i) {
         *set << punti[i].valore;
         // Equal labels would fold into one category.
         QString e = punti[i].etichetta.trimmed();
-        while (etichette.contains(e)) e += QLatin1Char(' ');
+        while (usate.contains(e)) e += QLatin1Char(' ');
+        usate.insert(e);
         etichette << e;
     }
     auto* serie = new QBarSeries();
@@ -280,6 +288,8 @@ frmStatistiche::frmStatistiche(QWidget* parent) : QWidget(parent) {
 }
 
 frmStatistiche::~frmStatistiche() {
+    // The list's rows go before the list: closing, it asks for them again.
+    if (LVVen) modelloVendite()->svuota();
     UnsubclassTabStrip(*TabStrip1);
     if (m_conn && m_conn->isOpen()) m_conn->close();
 }
@@ -462,7 +472,7 @@ void frmStatistiche::creaVendite() {
 
     auto* corpo = new QVBoxLayout();
     v->addLayout(corpo, 1);
-    LVVen = creaListaReport(p, QStringLiteral("LVVen"),
+    LVVen = creaVistaReport(p, QStringLiteral("LVVen"),
                             {{"gruppo", 2000},
                              {"quantità", 1000, true},
                              {"fatturato", 1000, true},
@@ -721,9 +731,10 @@ void frmStatistiche::Form_Load() {
     cmdTerminaFiltro->setCaption(Traduci(QStringLiteral("termina impostazioni filtri")));
     for (stMultiButton* b : {cmdFiltra, cmdTerminaFiltro})
         b->setMinimumWidth(std::max(b->minimumWidth(), QFontMetrics(b->font()).horizontalAdvance(b->Caption()) + 16));
-    for (QTreeWidget* l : {LVInc, LVVen})
-        for (int i = 0; i < l->columnCount(); ++i)
-            if (!(l == LVVen && i == 5)) l->headerItem()->setText(i, Traduci(l->headerItem()->text(i)));
+    for (int i = 0; i < LVInc->columnCount(); ++i)
+        LVInc->headerItem()->setText(i, Traduci(LVInc->headerItem()->text(i)));
+    for (int i = 0; i < modelloVendite()->columnCount(); ++i)
+        if (i != 5) modelloVendite()->setIntestazione(i, Traduci(modelloVendite()->intestazione(i)));
 
     // Dates, pair by pair; setting them computes nothing.
     const QDate oggi = Clock::today();
@@ -998,24 +1009,43 @@ void frmStatistiche::StatisticaVendita() {
             break;
         }
     }
-    MostraOccupato();
-    const bool ricarico = opRicMar[1]->isChecked();
-    LVVen->headerItem()->setText(4, ricarico ? QStringLiteral("ricarico") : QStringLiteral("margine"));
-    QList<RigaVendita> righe;
-    if (CaricaVenditeGruppo(*conn, richiestaVendite(), righe))
-        riempiListaReport(LVVen, righeListaVendite(righe, ricarico, gFormatoValuta));
-    AggiornaGraficoVenduto();
-    NascondiOccupato();
+    {
+        LavoroLungo lavoro;
+        const bool ricarico = opRicMar[1]->isChecked();
+        modelloVendite()->setIntestazione(4, ricarico ? QStringLiteral("ricarico") : QStringLiteral("margine"));
+        QList<RigaVendita> righe;
+        // A read stopped or failed leaves the list as it was.
+        if (CaricaVenditeGruppo(*conn, richiestaVendite(), righe, lavoro.avanzamento())) {
+            m_vendite = std::move(righe);
+            m_ricarico = ricarico;
+            m_totaleVendite = totaleListaVendite(m_vendite, ricarico, gFormatoValuta);
+            mostraVendite();
+        }
+        AggiornaGraficoVenduto();
+    }
     if (storico) storico->close();
 }
 
+ModelloTesti* frmStatistiche::modelloVendite() const {
+    return modelloTesti(LVVen);
+}
+
+void frmStatistiche::mostraVendite() {
+    const int gruppi = static_cast<int>(m_vendite.size());
+    modelloVendite()->imposta(gruppi + (m_totaleVendite.isEmpty() ? 0 : 1), [this, gruppi](int riga, int colonna) {
+        return riga < gruppi ? testoRigaVendita(m_vendite[riga], colonna, m_ricarico, gFormatoValuta)
+                             : m_totaleVendite.value(colonna);
+    });
+}
+
 void frmStatistiche::AggiornaGraficoVenduto() {
-    if (LVVen->topLevelItemCount() == 0) return;
+    const ModelloTesti* m = modelloVendite();
+    if (m->rowCount() == 0) return;
+    // The chart's rows only: the first of the list, the totals row left out.
     QList<QStringList> lista;
-    for (int i = 0; i < LVVen->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = LVVen->topLevelItem(i);
+    for (int i = 0; i < std::min(m->rowCount(), kPuntiGrafico + 1); ++i) {
         QStringList r;
-        for (int c = 0; c < LVVen->columnCount(); ++c) r << item->text(c);
+        for (int c = 0; c < m->columnCount(); ++c) r << m->testo(i, c);
         lista << r;
     }
     int tipo = 0;
@@ -1026,7 +1056,7 @@ void frmStatistiche::AggiornaGraficoVenduto() {
 
 void frmStatistiche::opGruppoVendite_Click(int Index) {
     ricolora(opGruppoVendite, Index);
-    if (opGruppoVendite[Index]->isChecked()) LVVen->headerItem()->setText(0, opGruppoVendite[Index]->text());
+    if (opGruppoVendite[Index]->isChecked()) modelloVendite()->setIntestazione(0, opGruppoVendite[Index]->text());
     if (isVisible()) StatisticaVendita();
 }
 
@@ -1061,25 +1091,29 @@ void frmStatistiche::cmdTerminaFiltro_Click() {
 }
 
 void frmStatistiche::cmdStampaVendite_Click() {
-    frmPrintLV::ShowPrint(*LVVen, QStringLiteral("Stampa dati vendita"));
+    TreeViewList lista(*LVVen);
+    frmPrintLV::ShowPrint(lista, QStringLiteral("Stampa dati vendita"));
 }
 
 void frmStatistiche::cmdEsportaVendite_Click() {
     // The export gets a copy: the list on screen keeps every column.
     const QList<int> colonne = colonneEsportateVendite(richiestaVendite().gruppo);
+    const ModelloTesti* m = modelloVendite();
     QTreeWidget copia;
     copia.setObjectName(LVVen->objectName());
     copia.setColumnCount(static_cast<int>(colonne.size()));
     for (int i = 0; i < colonne.size(); ++i) {
-        copia.headerItem()->setText(i, LVVen->headerItem()->text(colonne[i]));
+        copia.headerItem()->setText(i, m->intestazione(colonne[i]));
         copia.header()->resizeSection(i, LVVen->header()->sectionSize(colonne[i]));
         copia.setColumnHidden(i, LVVen->isColumnHidden(colonne[i]));
     }
-    for (int r = 0; r < LVVen->topLevelItemCount(); ++r) {
+    QList<QTreeWidgetItem*> voci;
+    for (int r = 0; r < m->rowCount(); ++r) {
         QStringList testi;
-        for (int c : colonne) testi << LVVen->topLevelItem(r)->text(c);
-        new QTreeWidgetItem(&copia, testi);
+        for (int c : colonne) testi << m->testo(r, c);
+        voci << new QTreeWidgetItem(testi);
     }
+    copia.addTopLevelItems(voci);
     esportaLista(copia, this);
     RinfrescaForm(*this);
 }

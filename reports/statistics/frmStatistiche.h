@@ -25,6 +25,7 @@ class QListWidget;
 class QPagedPaintDevice;
 class QRadioButton;
 class QTabBar;
+class QTreeView;
 class QTreeWidget;
 
 namespace bn {
@@ -33,6 +34,7 @@ namespace db {
 class Connection;
 }
 class GrigliaReport;
+class ModelloTesti;
 class stMultiButton;
 
 namespace statistiche {
@@ -168,7 +170,9 @@ public:
     QLabel* Label7 = nullptr;
     QFrame* Picture1 = nullptr;
     std::array<QRadioButton*, 4> opTipoGrafico{};
-    QTreeWidget* LVVen = nullptr;
+    // The sales list: its rows are the groups read, formatted as they show.
+    QTreeView* LVVen = nullptr;
+    ModelloTesti* modelloVendite() const;
     QChartView* ChartVen = nullptr;
     QGroupBox* frFiltro = nullptr;
     QLabel* lbCat1 = nullptr;
@@ -230,9 +234,15 @@ private:
     // article filter and the other.
     void soloRicariche(QCheckBox* spuntata, QCheckBox* altra);
 
+    // What the sales list shows.
+    void mostraVendite();
+
     std::unique_ptr<db::Connection> m_conn;
     bool m_caricando = true;
     int m_calcoliVendite = 0;
+    QList<RigaVendita> m_vendite;
+    QStringList m_totaleVendite;
+    bool m_ricarico = false;
 };
 
 } // namespace statistiche

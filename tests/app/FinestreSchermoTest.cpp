@@ -65,6 +65,7 @@
 #include "tests/support/ServicesFixture.h"
 #include "warehouse/frmGiacenze.h"
 #include "warehouse/frmMagazzino.h"
+#include "warehouse/orders/frmOrdini.h"
 #include "warehouse/terminals/frmAndroidBridge.h"
 #include "warehouse/terminals/frmPalmoScan.h"
 #include "widgets/ScreenFit.h"
@@ -315,6 +316,49 @@ Finestra caricoScarico(const char* nome, const char* causale, const char* cliFor
             }};
 }
 
+// A chain's names: suppliers and categories as long as their columns hold,
+// a stock row worth millions; taken away again afterwards.
+void datiDiUnaCatena(db::Connection& c) {
+    for (int i = 0; i < 3; ++i)
+        c.execute(QStringLiteral("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISFOR, CF_ISCLI) "
+                                 "VALUES (?, ?, ?, ?, 1, 1)"),
+                  {gCodPV, QStringLiteral("FLUN%1").arg(i),
+                   QStringLiteral("Distribuzione Alimentare Italia Settentrionale %1").arg(i),
+                   QStringLiteral("Società Cooperativa a r.l.")});
+    c.execute(QStringLiteral("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE) VALUES ('LUN1', ?)"),
+              {QStringLiteral("Articoli per la casa e igiene")});
+    c.execute(QStringLiteral("INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_COSTO, AR_PREZZO, AR_HASDB, "
+                             "AR_ISSERVICE, AR_NASCOSTO) VALUES ('LUNGO1', ?, 999999.99, 1999999.99, 0, 0, 0)"),
+              {QStringLiteral("Articolo dalla descrizione lunga quanto la sua colonna permette di scrivere")});
+    c.execute(QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, "
+                             "MG_Q_ESI, MG_C_MED) VALUES (?, 0, 'LUNGO1', '', '', 54183, 999999.99)"),
+              {gCodPV});
+}
+void viaIDatiDiUnaCatena(db::Connection& c) {
+    c.execute(QStringLiteral("DELETE FROM CLIFOR WHERE CF_CODICE LIKE 'FLUN%'"));
+    c.execute(QStringLiteral("DELETE FROM CATMER1 WHERE CM1_CODICE='LUN1'"));
+    c.execute(QStringLiteral("DELETE FROM MAGAZZINO WHERE MG_CODART='LUNGO1'"));
+    c.execute(QStringLiteral("DELETE FROM ARTICOLI WHERE AR_CODICE='LUNGO1'"));
+}
+
+// A window made over the main window with a chain's names in the database.
+template <class W> Finestra sopraUnaCatena(const char* nome) {
+    return {nome, [](frmMain& main, const Controlla& controlla) {
+                db::Connection conn;
+                conn.open(gConnectionString);
+                datiDiUnaCatena(conn);
+                QStringList out;
+                {
+                    W w(&main);
+                    w.show();
+                    QApplication::processEvents();
+                    out = controlla(w);
+                }
+                viaIDatiDiUnaCatena(conn);
+                return out;
+            }};
+}
+
 const QString kMessaggioLungo =
     QStringLiteral("Il documento non può essere salvato: il registratore di cassa non risponde. Controllare "
                    "che sia acceso e "
@@ -438,6 +482,17 @@ const std::vector<Finestra>& finestre() {
         caricoScarico("magazzino carico/scarico CA", "CA", "A"),
         caricoScarico("magazzino carico/scarico TD", "TD", "F"),
         area("ordini"),
+        areaVerificata<frmOrdini>(
+            "ordini (i nomi di una catena)", "ordini", datiDiUnaCatena, viaIDatiDiUnaCatena,
+            [](frmOrdini&) { return QStringList{}; }),
+        areaVerificata<frmMagazzino>(
+            "magazzino (i nomi e il valore di una catena)", "magazzino", datiDiUnaCatena, viaIDatiDiUnaCatena,
+            [](frmMagazzino& w) {
+                w.cmdAggiornaListaGiacenze_Click();
+                return w.lbValMag->text() == QStringLiteral("54.182.999.458,17")
+                           ? QStringList{}
+                           : QStringList{QStringLiteral("the stock's value is not the chain's: ") + w.lbValMag->text()};
+            }),
         area("statistiche"),
         area("config"),
         tavoli("frmKeys", false),
@@ -457,7 +512,7 @@ const std::vector<Finestra>& finestre() {
             [](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM ARTICOLI WHERE AR_CODICE LIKE 'PROVA%'")); },
             [](frmStampe& w) {
                 emit w.cmdAggiornaListino->Click();
-                return w.LVLis->topLevelItemCount() >= kRigheLunghe
+                return w.LVLis->model()->rowCount() >= kRigheLunghe
                            ? QStringList{}
                            : QStringList{QStringLiteral("the articles are not listed")};
             },
@@ -531,6 +586,8 @@ const std::vector<Finestra>& finestre() {
                                    }),
         sopra<frmChooseBarcodeToPrint>("frmChooseBarcodeToPrint"),
         sopra<frmSelezionaBarcode>("frmSelezionaBarcode"),
+        sopraUnaCatena<frmSelezionaBarcode>("frmSelezionaBarcode (i nomi di una catena)"),
+        sopraUnaCatena<frmCercaCli>("frmCercaCli (i nomi di una catena)"),
         sopra<frmExportDati>("frmExportDati"),
         sopra<frmExportExcel>("frmExportExcel"),
         sopra<frmStampaESCPOS>("frmStampaESCPOS"),

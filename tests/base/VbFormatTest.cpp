@@ -1,5 +1,6 @@
 #include "base/VbFormat.h"
 
+#include "base/FormatoMostrato.h"
 #include "base/RuntimeError.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +392,40 @@ TEST(VbFormat, VirgolaInPuntoDropsPointsAndTurnsCommas) {
     EXPECT_EQ(VirgolaInPunto("45322,5"), "45322.5");
     EXPECT_EQ(VirgolaInPunto("a.b,c;"), "ab.c;");
     EXPECT_EQ(VirgolaInPunto(""), "");
+}
+
+} // namespace
+} // namespace bn
+
+namespace bn {
+namespace {
+
+// An amount as a pattern shows it, as a number: what a list adds up to be
+// the sum of what it shows. Rounded half away from zero to the pattern's
+// decimals; a pattern that writes more than the number gives nothing.
+TEST(ComeMostrato, RoundsAsTheTextShows) {
+    const struct {
+        double valore;
+        const char* formato;
+        std::optional<double> mostrato;
+    } casi[] = {
+        {0.005, "#,##0.00", 0.01},        {-0.005, "#,##0.00", -0.01},     {1.2345, "#,##0.00", 1.23},
+        {1.235, "#,##0.00", 1.24},        {-7.5, "#,##0.00", -7.5},        {54182999458.17, "#,##0.00", 54182999458.17},
+        {1.5, "0", 2.0},                  {-2.5, "#,##0", -3.0},           {1.23456, "0.0000", 1.2346},
+        {0.12, "0%", std::nullopt},       {1234.0, "#,##0,", std::nullopt}, {-1.0, "0.00;(0.00)", std::nullopt},
+        {1.006, "0.00;(0.00)", 1.01},     {0.0, "0.00;-0.00;zero", std::nullopt},
+    };
+    for (const auto& c : casi) {
+        const std::optional<Currency> m = ComeMostrato(Currency::fromDouble(c.valore), QString::fromLatin1(c.formato));
+        ASSERT_EQ(m.has_value(), c.mostrato.has_value()) << c.valore << " " << c.formato;
+        if (m) {
+            EXPECT_EQ(*m, Currency::fromDouble(*c.mostrato)) << c.valore << " " << c.formato;
+            // The number and the text agree.
+            EXPECT_EQ(Format(*m, QString::fromLatin1(c.formato)),
+                      Format(Currency::fromDouble(c.valore), QString::fromLatin1(c.formato)))
+                << c.valore << " " << c.formato;
+        }
+    }
 }
 
 } // namespace

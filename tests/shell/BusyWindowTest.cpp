@@ -3,10 +3,15 @@
 #include "base/VbColor.h"
 #include "shell/frmOccupato.h"
 
+#include "widgets/stMultiButton.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace bn {
@@ -79,6 +84,52 @@ TEST_F(BusyWindowTest, CentresOnItsOwner) {
     const QPoint centre = finestraOccupato()->geometry().center();
     EXPECT_NEAR(centre.x(), owner.frameGeometry().center().x(), 2);
     EXPECT_NEAR(centre.y(), owner.frameGeometry().center().y(), 2);
+}
+
+// A long work: the window is on screen before the work goes on, shows how
+// far it is, and its key stops the work; meanwhile the window the work came
+// from takes no click, and takes them again once the work is over.
+TEST_F(BusyWindowTest, ALongWorkShowsItsProgressAndStopsAtItsKey) {
+    QPushButton altra(QStringLiteral("altro"));
+    int premuta = 0;
+    QObject::connect(&altra, &QPushButton::clicked, [&] { ++premuta; });
+    altra.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&altra));
+    {
+        LavoroLungo lavoro;
+        frmOccupato* w = finestraOccupato();
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->windowHandle(), nullptr);
+        EXPECT_TRUE(w->windowHandle()->isExposed());
+        ASSERT_NE(w->PB, nullptr);
+        EXPECT_TRUE(w->PB->isVisible());
+        EXPECT_TRUE(w->cmdAnnulla->isVisible());
+        EXPECT_GE(w->cmdAnnulla->geometry().bottom(), w->PB->geometry().bottom());
+        EXPECT_LE(w->cmdAnnulla->geometry().bottom(), w->height());
+
+        EXPECT_TRUE(lavoro.passo(25, 100));
+        EXPECT_EQ(w->PB->value(), 250);
+        QTest::mouseClick(&altra, Qt::LeftButton);
+        EXPECT_EQ(premuta, 0);
+
+        QTest::mouseClick(w->cmdAnnulla, Qt::LeftButton);
+        EXPECT_FALSE(lavoro.passo(26, 100));
+        EXPECT_TRUE(lavoro.annullato());
+        EXPECT_FALSE(lavoro.avanzamento()(27, 100));
+    }
+    EXPECT_EQ(finestraOccupato(), nullptr);
+    QTest::mouseClick(&altra, Qt::LeftButton);
+    EXPECT_EQ(premuta, 1);
+}
+
+// A work that cannot stop shows no key; the bar alone says it goes on.
+TEST_F(BusyWindowTest, AWorkThatCannotStopHasNoKey) {
+    LavoroLungo lavoro(false);
+    frmOccupato* w = finestraOccupato();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->cmdAnnulla->isVisible());
+    EXPECT_TRUE(lavoro.passo(0, 0));
+    EXPECT_EQ(w->PB->maximum(), 0);
 }
 
 TEST(ProgressWindow, HoldsItsBarAndCaption) {

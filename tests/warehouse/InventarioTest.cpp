@@ -34,7 +34,7 @@ protected:
         exec("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT) VALUES (?,?,?,?)",
              {codice, s1, s2, q});
     }
-    static QStringList testi(const std::vector<RigaListaInventario>& lista) {
+    static QStringList testi(const ListaInventario& lista) {
         QStringList out;
         for (const RigaListaInventario& r : lista)
             out << QStringList{r.codice,
@@ -46,8 +46,7 @@ protected:
                        .join('|');
         return out;
     }
-    std::vector<RigaListaInventario> lista(FiltroInventario f = FiltroInventario::Tutti,
-                                           const QString& t = {}) {
+    ListaInventario lista(FiltroInventario f = FiltroInventario::Tutti, const QString& t = {}) {
         return leggiListaInventario(conn(), f, t);
     }
 };
@@ -154,7 +153,7 @@ TEST_P(InventarioTest, ConfirmingAddsOrReplacesAndMovesTheKey) {
     e = confermaRigaInventario(conn(), l, -1, {.codice = "N", .descrizione = "Nuovo", .quantita = "2,5"});
     ASSERT_TRUE(e.salvata) << e.errore;
     EXPECT_EQ(e.riga, static_cast<int>(l.size()) - 1);
-    EXPECT_EQ(l.back().contata, 2.5);
+    EXPECT_EQ(l[l.size() - 1].contata, 2.5);
     // Changing the variant of a selected row moves its stored count.
     const int vino = e.riga - 1;
     ASSERT_EQ(l[static_cast<size_t>(vino)].codice, "V");
@@ -179,7 +178,7 @@ TEST_P(InventarioTest, ACountStoredInOtherLettersIsTheRowsCount) {
     EsitoConferma e =
         confermaRigaInventario(conn(), l, -1, {.codice = "V", .spec1 = "M", .spec2 = "x", .quantita = "3"});
     ASSERT_TRUE(e.salvata) << e.errore;
-    EXPECT_EQ(l.back().contata, 5);
+    EXPECT_EQ(l[l.size() - 1].contata, 5);
     e = confermaRigaInventario(conn(), l, static_cast<int>(l.size()) - 1,
                                {.codice = "V", .spec1 = "M", .spec2 = "x", .quantita = "6"});
     ASSERT_TRUE(e.salvata) << e.errore;

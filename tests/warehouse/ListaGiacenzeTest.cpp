@@ -46,7 +46,7 @@ protected:
 
     QStringList codici(const FiltriGiacenze& f) {
         QStringList out;
-        for (const LineaGiacenza& l : leggiGiacenze(conn(), f, CostoValore::Medio, kNegozio, "#,##0.00").righe)
+        for (const LineaGiacenza& l : leggiGiacenze(conn(), f, CostoValore::Medio, kNegozio, "#,##0.00"))
             out << l.codice;
         return out;
     }
@@ -98,7 +98,7 @@ TEST_P(ListaGiacenzeTest, UnitsValuesAndTotal) {
         f.udmVendita = c.udmVendita;
         const ElencoGiacenze e = leggiGiacenze(conn(), f, c.costo, kNegozio, "#,##0.00");
         QStringList righe;
-        for (const LineaGiacenza& l : e.righe) righe << QStringList{l.codice, l.qEsi, l.valore, l.qOrd}.join('|');
+        for (const LineaGiacenza& l : e) righe << QStringList{l.codice, l.qEsi, l.valore, l.qOrd}.join('|');
         EXPECT_EQ(righe, c.righe) << c.nome;
         EXPECT_EQ(Format(e.totale, "#,##0.00"), QString::fromUtf8(c.totale)) << c.nome;
     }
@@ -109,10 +109,10 @@ TEST_P(ListaGiacenzeTest, NullQuantitiesShowZeroAndAnEmptyListTotalsZero) {
     f.segno = FiltriGiacenze::Segno::Tutte;
     f.descrizione = "Zucchero";
     const ElencoGiacenze e = leggiGiacenze(conn(), f, CostoValore::Medio, kNegozio, "#,##0.00");
-    ASSERT_EQ(e.righe.size(), 1u);
-    EXPECT_EQ(e.righe[0].qOrd, "0");
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].qOrd, "0");
     f.descrizione = "nessuno";
-    EXPECT_TRUE(leggiGiacenze(conn(), f, CostoValore::Medio, kNegozio, "#,##0.00").righe.empty());
+    EXPECT_TRUE(leggiGiacenze(conn(), f, CostoValore::Medio, kNegozio, "#,##0.00").empty());
 }
 
 BN_ON_BOTH_ENGINES(ListaGiacenzeTest);
@@ -133,9 +133,10 @@ TEST(ModelloGiacenze, PrintsThroughTheViewWithHiddenColumnsLeftOut) {
     m.setIntestazioni({"codice", "descrizione", "", "", "q.esist.", "valore esist.", "q.ord."});
     LineaGiacenza l;
     l.codice = "A1";
-    l.qEsi = "1.500";
     l.numEsi = 1500;
-    m.setRighe({l});
+    ElencoGiacenze e;
+    e.push_back(l, 0);
+    m.setRighe(std::move(e));
     QTreeView v;
     v.setModel(&m);
     v.header()->setMinimumSectionSize(0);

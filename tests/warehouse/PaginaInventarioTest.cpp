@@ -16,7 +16,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace bn::test {
 namespace {
@@ -58,13 +58,21 @@ protected:
         return w;
     }
     QStringList righe() {
-        auto* l = figlio<QTreeWidget>("LVInventario");
+        auto* l = figlio<QTreeView>("LVInventario");
+        const QAbstractItemModel* m = l->model();
         QStringList out;
-        for (int i = 0; i < l->topLevelItemCount(); ++i)
-            out << QStringList{l->topLevelItem(i)->text(0), l->topLevelItem(i)->text(4),
-                               l->topLevelItem(i)->text(5)}
+        for (int i = 0; i < m->rowCount(); ++i)
+            out << QStringList{m->index(i, 0).data().toString(), m->index(i, 4).data().toString(),
+                               m->index(i, 5).data().toString()}
                        .join('|');
         return out;
+    }
+    // A row clicked in the list.
+    void clicca(int riga) {
+        auto* l = figlio<QTreeView>("LVInventario");
+        const QModelIndex i = l->model()->index(riga, 0);
+        l->setCurrentIndex(i);
+        emit l->clicked(i);
     }
     QStringList contati() {
         QStringList out;
@@ -103,16 +111,15 @@ TEST_P(PaginaInventarioTest, TypingAndScanningRowsAddsToTheCount) {
     EXPECT_EQ(righe(), (QStringList{"A1|10|8", "A2|3|2,5", "ABC123|1|1"}));
 
     // A selected row takes the typed quantity as its count.
-    auto* lista = figlio<QTreeWidget>("LVInventario");
-    lista->setCurrentItem(lista->topLevelItem(1));
-    emit lista->itemClicked(lista->topLevelItem(1), 0);
+    clicca(1);
     EXPECT_EQ(codice->text(), "A2");
     quantita->setText("4");
     QTest::keyClick(quantita, Qt::Key_Return);
     EXPECT_EQ(contati(), (QStringList{"A1|8", "A2|4", "ABC123|1"}));
     // A quantity that is no number is refused, not counted as 0.
-    lista->setCurrentItem(lista->topLevelItem(1));
-    emit lista->itemClicked(lista->topLevelItem(1), 0);
+    clicca(1);
+    // Typed where the quantity goes: the focus is in its box.
+    quantita->setFocus();
     quantita->setText("a3");
     msgs.expect("Quantità non valida", 1);
     QTest::keyClick(quantita, Qt::Key_Return);
@@ -120,8 +127,7 @@ TEST_P(PaginaInventarioTest, TypingAndScanningRowsAddsToTheCount) {
     EXPECT_EQ(contati(), (QStringList{"A1|8", "A2|4", "ABC123|1"}));
 
     // Dropping a row touches only the list.
-    lista->setCurrentItem(lista->topLevelItem(0));
-    emit lista->itemClicked(lista->topLevelItem(0), 0);
+    clicca(0);
     figlio<QPushButton>("cmdEliminaRigaInv")->click();
     EXPECT_EQ(righe(), (QStringList{"A2|3|4", "ABC123|1|1"}));
     EXPECT_EQ(contati(), (QStringList{"A1|8", "A2|4", "ABC123|1"}));

@@ -80,7 +80,7 @@ TEST(StampaGriglia, SizeColumnsAndVariantLines) {
     }
     // An unreadable size list prints the single "(no)" too.
     EXPECT_EQ(dove(impaginaGriglia({linea("NOQ", "x", "M", "1")}, kTaglie, "c")[0], "(no)"), "100.0,20.0");
-    EXPECT_TRUE(impaginaGriglia({}, kTaglie, "c").empty());
+    EXPECT_TRUE(impaginaGriglia(std::vector<LineaGiacenza>{}, kTaglie, "c").empty());
 }
 
 TEST(StampaGriglia, ThePageBreaksAfter270AndTheArticleHeadingRepeats) {

@@ -5,10 +5,15 @@
 #include "widgets/ButtonPainter.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 
 namespace bn {
@@ -596,6 +601,44 @@ TEST_F(ButtonTest, PictureModeTakesThePicturesSizeAndShape) {
     EXPECT_FALSE(button->mask().contains(QPoint(0, 5)));
     EXPECT_TRUE(button->mask().contains(QPoint(1, 5)));
     EXPECT_EQ(at(button->surface(), 20, 10), QColor(Qt::green));
+}
+
+// A layout with room gives a button its whole caption: a grid column with
+// nothing else in it, or a row whose stretch takes the rest, no longer
+// leaves it without width.
+TEST(ButtonSize, NoLayoutHidesAButton) {
+    const struct {
+        const char* nome;
+        std::function<QLayout*(QWidget&, stMultiButton&)> disponi;
+    } casi[] = {
+        {"grid column of its own",
+         [](QWidget& w, stMultiButton& b) {
+             auto* g = new QGridLayout(&w);
+             g->addWidget(new QLineEdit(&w), 0, 0);
+             g->addWidget(&b, 0, 1);
+             return g;
+         }},
+        {"row after a stretch",
+         [](QWidget& w, stMultiButton& b) {
+             auto* h = new QHBoxLayout(&w);
+             h->addWidget(new QLineEdit(&w));
+             h->addStretch();
+             h->addWidget(&b);
+             return h;
+         }},
+    };
+    for (const auto& c : casi) {
+        QWidget w;
+        auto* b = new stMultiButton(&w);
+        b->setCaption(QStringLiteral("ricerca clienti secondo filtri impostati"));
+        c.disponi(w, *b);
+        w.resize(900, 100);
+        w.show();
+        QApplication::processEvents();
+        const QFontMetrics fm(b->font());
+        EXPECT_GE(b->width(), fm.horizontalAdvance(b->Caption())) << c.nome;
+        EXPECT_GE(b->height(), fm.height()) << c.nome;
+    }
 }
 
 } // namespace

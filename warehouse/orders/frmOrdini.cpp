@@ -1,5 +1,7 @@
 #include "warehouse/orders/frmOrdini.h"
 
+#include "widgets/ScreenFit.h"
+
 #include "base/Clock.h"
 #include "base/VbFormat.h"
 #include "components/avvisora/clsMSGs.h"
@@ -240,6 +242,10 @@ frmOrdini::frmOrdini(QWidget* parent) : QWidget(parent) {
     creaControlli();
     collegaEventi();
     Form_Load();
+    // The supplier and category boxes ask for room for a few characters, not
+    // for their longest entry: a chain's long names made the window wider
+    // than its frame, its right-hand keys reached only by scrolling.
+    letBoxesShrink(*this);
 }
 
 frmOrdini::~frmOrdini() {

@@ -317,13 +317,15 @@ TEST_P(NewDatabase, HoldsTheSearchAndStorageAids) {
         EXPECT_TRUE(conn().tableExists("ARTICOLI_TRGM"));
     } else {
         EXPECT_EQ(queryRows(conn(), "SELECT indexname FROM pg_indexes WHERE indexname IN "
-                                    "('articoli_ar_codice_lower', 'articoli_ar_codice_trgm', 'cassa_saldo', "
+                                    "('articoli_ar_codice_lower', 'articoli_ar_codice_trgm', "
+                                    "'articoli_ar_descrizione_trgm', 'cassa_saldo', "
                                     "'clifor_elenco', 'magazzino_mg_codart_lower', "
                                     "'movimenti_righe_documento_lower', 'movimenti_righe_rv_codart_lower', "
                                     "'movimenti_testate_documento_lower') ORDER BY indexname"),
-                  (QStringList{"articoli_ar_codice_lower", "articoli_ar_codice_trgm", "cassa_saldo",
-                               "clifor_elenco", "magazzino_mg_codart_lower", "movimenti_righe_documento_lower",
-                               "movimenti_righe_rv_codart_lower", "movimenti_testate_documento_lower"}));
+                  (QStringList{"articoli_ar_codice_lower", "articoli_ar_codice_trgm", "articoli_ar_descrizione_trgm",
+                               "cassa_saldo", "clifor_elenco", "magazzino_mg_codart_lower",
+                               "movimenti_righe_documento_lower", "movimenti_righe_rv_codart_lower",
+                               "movimenti_testate_documento_lower"}));
         // Folded first, then compared by bytes: the other order would fold
         // no accented letter.
         EXPECT_EQ(queryRows(conn(), "SELECT indexdef LIKE '%(lower((rv_codart)::text) COLLATE \"C\")%' FROM "

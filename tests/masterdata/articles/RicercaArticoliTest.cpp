@@ -71,6 +71,12 @@ TEST_P(RicercaArticoliTest, RicercaArticoli) {
         {reparto, "*", "deter", inizio, false, {"D2", "D1"}},
         {reparto, "*", "piatti", inizio, false, {}},
         {reparto, "*", "piatti", contenuto, false, {"D1"}},
+        // Letters of either case, and the pattern's own wildcards, as on
+        // both engines (the server through its index of the descriptions'
+        // three-letter pieces).
+        {reparto, "*", "PiAtTi", contenuto, false, {"D1"}},
+        {reparto, "*", "pia%ti", contenuto, false, {"D1"}},
+        {reparto, "*", "pi_tti", contenuto, false, {"D1"}},
         {reparto, "*", "all'uovo", contenuto, false, {"P3"}},
         {reparto, "*", "'", contenuto, false, {"P3"}},
         // Code or barcode: once however many further barcodes it has.
@@ -97,6 +103,8 @@ TEST_P(RicercaArticoliTest, ListaCategorie) {
     EXPECT_EQ(categorie(TipoCategoria::Reparto, QStringLiteral("Spag"), ModoRicerca::InizioDescrizione),
               (QStringList{"*=----- tutto -----", "1=Alimentari"}));
     EXPECT_EQ(categorie(TipoCategoria::Categoria1, QStringLiteral("uovo"), ModoRicerca::ContenutoDescrizione),
+              (QStringList{"*=----- tutto -----", "PAS=Pasta"}));
+    EXPECT_EQ(categorie(TipoCategoria::Categoria1, QStringLiteral("UOVO"), ModoRicerca::ContenutoDescrizione),
               (QStringList{"*=----- tutto -----", "PAS=Pasta"}));
     // Code/barcode: only articles that have further barcodes count.
     EXPECT_EQ(categorie(TipoCategoria::Reparto, QStringLiteral("9001"), ModoRicerca::CodiceBarcode),

@@ -22,6 +22,7 @@
 #include <QDateEdit>
 #include <QTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPrinter>
 #include <QProcess>
 #include <QLabel>
@@ -281,6 +282,31 @@ TEST_P(frmClientiTest, BoxesRefuseWhatTheirColumnCannotHold) {
     f.txCard->setText(QStringLiteral(" ") + lunga.left(15) + QStringLiteral(" "));
     f.cmdSalva_Click();
     EXPECT_EQ(rows("SELECT CF_CARD FROM CLIFOR"), QStringList{lunga.left(15)});
+}
+
+// The search dialog shows its three keys whole on an 800-pixel screen, and a
+// surname typed and Return searches, as the search key does.
+TEST_P(frmClientiTest, SearchDialogShowsItsKeysAndSearchesOnReturn) {
+    cliente("NEG1", "C1", "Rossi");
+    cliente("NEG2", "C2", "Rossini");
+    cliente("NEG1", "F1", "Verdi");
+    frmCercaCli dlg;
+    dlg.resize(780, 540);
+    dlg.show();
+    QApplication::processEvents();
+    for (stMultiButton* b : {dlg.cmdAggiornaLista, dlg.cmdSeleziona, dlg.cmdAnnulla}) {
+        EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+        EXPECT_GE(b->width(), QFontMetrics(b->font()).horizontalAdvance(QStringLiteral("annulla")))
+            << b->objectName().toStdString();
+        EXPECT_TRUE(dlg.rect().contains(QRect(b->mapTo(&dlg, QPoint(0, 0)), b->size())))
+            << b->objectName().toStdString();
+    }
+    ASSERT_EQ(dlg.modello().rowCount(), 3);
+    dlg.txCognome->setFocus();
+    QTest::keyClicks(dlg.txCognome, QStringLiteral("rossi"));
+    QTest::keyClick(dlg.txCognome, Qt::Key_Return);
+    EXPECT_EQ(dlg.modello().rowCount(), 2);
+    EXPECT_TRUE(dlg.isVisible()) << "Return searches, it does not close the dialog";
 }
 
 TEST_P(frmClientiTest, SearchDialogChoosesARecordForTheCard) {

@@ -48,7 +48,7 @@ TEST(GrigliaReport, KeysFormatsAndTicks) {
     EXPECT_EQ(g.CellFormat(1, "q"), "#,##0.00");
     EXPECT_FALSE(g.CellChecked(1, "SEL"));
     EXPECT_TRUE(g.CellChecked(2, "SEL"));
-    EXPECT_TRUE(g.item(0, 0)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(g.model()->flags(g.model()->index(0, 0)) & Qt::ItemIsUserCheckable);
     EXPECT_THROW(g.CellValue(1, "manca"), RuntimeError);
     EXPECT_THROW(g.CellValue(3, "q"), RuntimeError);
 

@@ -4,6 +4,7 @@
 #include "reports/lists/ReportListe.h"
 
 #include "base/VbFormat.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 
@@ -105,7 +106,9 @@ TEST_P(ReportListeTest, PriceListAverageCostsAndTitle) {
     for (const auto& c : casi) {
         QStringList viste;
         ASSERT_TRUE(liste::CaricaListino(conn(), c.cat1, c.cat2, [&viste](liste::RigaListino&& r) {
-            viste << QStringList{r.codice, r.descrizione, r.costo, r.costoMedio, r.prezzo}.join('|');
+            viste << QStringList{r.codice, r.descrizione, liste::TestoImporto(r.costo), liste::TestoImporto(r.costoMedio),
+                                 liste::TestoImporto(r.prezzo)}
+                         .join('|');
         }));
         EXPECT_EQ(viste, c.righe) << c.cat1 << "/" << c.cat2;
     }
@@ -216,6 +219,43 @@ TEST_P(ReportListeTest, StockAtADate) {
         ASSERT_TRUE(liste::GiacenzeInData(conn(), f.giorno, Costo::Medio, r));
         ASSERT_FALSE(r.righe.empty());
         EXPECT_EQ(liste::TestoQuantita(r.righe.front()[2].toDouble()), f.giacenza) << f.giorno.toString().toStdString();
+    }
+}
+
+// A stock report stopped by the owner ends without a word; one whose read
+// fails says so. Neither ends as a true, empty report, which the window
+// would show as a shop without stock.
+TEST_P(ReportListeTest, StockAtADateStoppedOrFailedIsNeverAnEmptyAnswer) {
+    articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.0});
+    documento("NEG1", "AQ", il(15, 1, 9), {{"A", 2, 1.5}});
+    for (const Costo costo : {Costo::Medio, Costo::Listino}) {
+        {
+            ScriptedMessages nessuno;
+            int chieste = 0;
+            liste::ReportMagazzino r;
+            EXPECT_FALSE(liste::GiacenzeInData(conn(), {2026, 1, 18}, costo, r, [&](qint64, qint64) {
+                ++chieste;
+                return false;
+            }));
+            EXPECT_GT(chieste, 0);
+            EXPECT_TRUE(r.righe.empty());
+            EXPECT_TRUE(nessuno.shown().isEmpty()) << nessuno.texts().join('|').toStdString();
+        }
+        {
+            // The articles cannot be read: the sums came, the list cannot.
+            exec("ALTER TABLE ARTICOLI RENAME TO ARTICOLI_ALTROVE");
+            ScriptedMessages msg;
+            msg.answerAll(1);
+            liste::ReportMagazzino r;
+            const bool fatto = liste::GiacenzeInData(conn(), {2026, 1, 18}, costo, r);
+            exec("ALTER TABLE ARTICOLI_ALTROVE RENAME TO ARTICOLI");
+            EXPECT_FALSE(fatto);
+            EXPECT_TRUE(r.righe.empty());
+            EXPECT_FALSE(msg.shown().isEmpty());
+        }
+        liste::ReportMagazzino r;
+        ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 18}, costo, r));
+        EXPECT_EQ(r.righe.size(), 1u);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
+#include "shell/PrintSources.h"
 #include "widgets/stMultiButton.h"
 
 #include "components/vistora/frmReport.h"
@@ -185,13 +186,13 @@ TEST_P(frmStampeTest, TheListsColumnsShareTheListsWidth) {
     for (const QSize dimensione : {QSize(800, 560), QSize(1270, 900)}) {
         w.resize(dimensione);
         QCoreApplication::processEvents();
-        for (QTreeWidget* l : {w.LVLis, w.LV, w.LVCli}) {
+        for (QTreeView* l : {w.LVLis, static_cast<QTreeView*>(w.LV), static_cast<QTreeView*>(w.LVCli)}) {
             w.TabStrip1->setCurrentIndex(l == w.LVLis ? 0 : l == w.LV ? 1 : 2);
             QCoreApplication::processEvents();
             // The list's width, each column rounded to a whole pixel.
             const int colonne = l->header()->length();
-            EXPECT_LE(colonne, l->width() + l->columnCount()) << l->objectName().toStdString() << " at "
-                                                               << dimensione.width();
+            EXPECT_LE(colonne, l->width() + l->model()->columnCount()) << l->objectName().toStdString() << " at "
+                                                                        << dimensione.width();
             EXPECT_GE(colonne, l->width() * 8 / 10) << l->objectName().toStdString() << " at " << dimensione.width();
         }
     }
@@ -214,8 +215,8 @@ TEST_P(frmStampeTest, TabsListsAndReportsThroughTheWindow) {
          "('NEG1','F1','FORNI',0,1)");
     frmStampe& w = finestra();
     w.ListaArticoli();
-    ASSERT_EQ(w.LVLis->topLevelItemCount(), 1);
-    EXPECT_EQ(w.LVLis->topLevelItem(0)->text(4), "3,00");
+    ASSERT_EQ(w.LVLis->model()->rowCount(), 1);
+    EXPECT_EQ(w.LVLis->model()->index(0, 4).data().toString(), "3,00");
 
     w.opTipoCli_Click(2);
     w.TabStrip1->setCurrentIndex(2);
@@ -227,7 +228,7 @@ TEST_P(frmStampeTest, TabsListsAndReportsThroughTheWindow) {
     EXPECT_EQ(w.LVCli->header()->sectionSize(14), 0);
 
     QString titolo;
-    finestreListe().stampaLista = [&](QTreeWidget&, const QString& t) { titolo = t; };
+    finestreListe().stampaLista = [&](PrintableList&, const QString& t) { titolo = t; };
     w.cmdStampaClienti_Click();
     EXPECT_EQ(titolo, "Stampa lista clienti");
 
@@ -238,7 +239,7 @@ TEST_P(frmStampeTest, TabsListsAndReportsThroughTheWindow) {
     ASSERT_EQ(w.iGridStaMag->RowCount(), 2);
     EXPECT_EQ(w.iGridStaMag->CellText(1, "valore"), "6,00");
     EXPECT_EQ(w.iGridStaMag->CellText(2, "descrizione"), "----- TOTALI -----");
-    finestreListe().stampaGriglia = [&](QTableWidget&, const QString& t) { titolo = t; };
+    finestreListe().stampaGriglia = [&](PrintableGrid&, const QString& t) { titolo = t; };
     w.cmdStampaMagazzino_Click();
     EXPECT_EQ(titolo, "Giacenze in data 31/01/2026");
     finestreListe().stampaLista = {};
@@ -388,6 +389,56 @@ TEST_P(frmStampeTest, PageLabelsRefuseABarcodeNoReaderScans) {
     EXPECT_EQ(vistora::frmReport::current(), nullptr);
 }
 
+// A pair with several barcodes asks once for the whole list whether each
+// barcode gets its label: "sì" gives a row for each, "no" the first only;
+// a list without such pairs asks nothing.
+TEST_P(frmStampeTest, LabelsFromTheSearchAskOnceAboutSeveralBarcodes) {
+    articolo({.codice = "A", .descrizione = "Acqua", .prezzo = 1.0});
+    articolo({.codice = "B", .descrizione = "Birra", .prezzo = 2.0});
+    articolo({.codice = "C", .descrizione = "Caffè", .prezzo = 3.0});
+    barcode("A1", "A", "", "", 1);
+    barcode("A2", "A", "", "", 1);
+    barcode("B1", "B", "", "", 1);
+    barcode("B2", "B", "", "", 1);
+    barcode("C1", "C", "", "", 1);
+    const auto sceltaPrima = frmChooseBarcodeToPrint::scelta();
+    int scelte = 0;
+    frmChooseBarcodeToPrint::scelta() = [&](const std::vector<etichette::BarcodeArticolo>&) {
+        ++scelte;
+        return std::optional<std::vector<int>>{};
+    };
+    const auto mostraPrima = frmSelezionaBarcode::mostra();
+    QStringList codici{"A", "B", "C"};
+    frmSelezionaBarcode::mostra() = [&](QWidget*) {
+        return std::optional<frmSelezionaBarcode::Scelta>({codici, false, false});
+    };
+    frmStampe& w = finestra();
+    const struct {
+        int risposta; // 6 sì, 7 no
+        QStringList barcode;
+    } casi[] = {{6, {"A1", "A2", "B1", "B2", "C1"}}, {7, {"A1", "B1", "C1"}}};
+    for (const auto& c : casi) {
+        w.sostituisciRigheEtichette({});
+        ScriptedMessages msg;
+        msg.expect("più barcode", c.risposta);
+        w.cmdCategoria_Click();
+        QStringList barcode;
+        for (const auto& r : w.righeEtichette()) barcode << r.barcode;
+        EXPECT_EQ(barcode, c.barcode) << c.risposta;
+        EXPECT_EQ(msg.shown().size(), 1) << c.risposta;
+    }
+    {
+        codici = {"C"};
+        w.sostituisciRigheEtichette({});
+        ScriptedMessages nessuna;
+        w.cmdCategoria_Click();
+        EXPECT_EQ(w.righeEtichette().size(), 1u);
+    }
+    EXPECT_EQ(scelte, 0);
+    frmChooseBarcodeToPrint::scelta() = sceltaPrima;
+    frmSelezionaBarcode::mostra() = mostraPrima;
+}
+
 TEST_P(frmStampeTest, LabelsFromTheSearchTakeTheStockAsQuantity) {
     gNomeSpec1 = "taglia";
     articolo({.codice = "T", .descrizione = "Maglia", .prezzo = 10.0});
@@ -420,7 +471,8 @@ TEST_P(frmStampeTest, LabelsFromTheSearchTakeTheStockAsQuantity) {
         return out;
     };
     EXPECT_EQ(righe(), (QStringList{"PRIMA||1|P", "T|LARGA|1|222", "T|MEDIA|4|111", "T|EXTRA|1|333", "S||1|S"}));
-    EXPECT_EQ(scelte, 3) << "the lookup of an article with several barcodes asks once a row";
+    // Each pair brings its own barcode: no article asks for one.
+    EXPECT_EQ(scelte, 0) << "filling from a search asks no barcode of each row";
     soloGiacenti = true;
     w.cmdCategoria_Click();
     EXPECT_EQ(righe().mid(5), (QStringList{"T|MEDIA|4|111", "S||1|S"}));

@@ -3,6 +3,7 @@
 // history databases, the chart, the customer and card lists, their prints
 // and exports.
 #include "reports/statistics/frmStatistiche.h"
+#include "widgets/ModelloTesti.h"
 
 #include "base/Clock.h"
 #include "base/Cp1252.h"
@@ -43,6 +44,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace bn::test {
@@ -75,6 +77,13 @@ QStringList righe(const QTreeWidget* l) {
         for (int k = 0; k < l->columnCount(); ++k) c << l->topLevelItem(i)->text(k);
         out << c.join(QLatin1Char('|'));
     }
+    return out;
+}
+
+QStringList righe(const QTreeView* l) {
+    QStringList out;
+    const ModelloTesti* m = modelloTesti(const_cast<QTreeView*>(l));
+    for (int i = 0; i < m->rowCount(); ++i) out << m->riga(i);
     return out;
 }
 
@@ -245,8 +254,8 @@ TEST_P(frmStatisticheTest, TheSalesTabRecomputesOnItsOwnRules) {
         EXPECT_EQ(w.calcoliVendite() - prima, c.calcoli) << c.nome;
         EXPECT_EQ(punti(w.ChartVen), c.punti) << c.nome;
     }
-    EXPECT_EQ(w.LVVen->headerItem()->text(0), "reparto");
-    EXPECT_EQ(w.LVVen->headerItem()->text(4), "ricarico");
+    EXPECT_EQ(modelloTesti(w.LVVen)->intestazione(0), "reparto");
+    EXPECT_EQ(modelloTesti(w.LVVen)->intestazione(4), "ricarico");
     EXPECT_TRUE(w.frFiltro->isHidden());
 
     // Hidden, the window recolours but computes nothing.
@@ -265,12 +274,12 @@ TEST_P(frmStatisticheTest, TheFilterTakesTheWholeDepartmentAndTheOperator) {
     w.cmdTerminaFiltro->Click();
     EXPECT_EQ(w.richiestaVendite().reparto, 12);
     EXPECT_EQ(righe(w.LVVen).value(0), "LATTE (P02)|1,000|10,00|0,00|100,00|P02|||");
-    EXPECT_EQ(w.LVVen->topLevelItemCount(), 2);
+    EXPECT_EQ(w.LVVen->model()->rowCount(), 2);
     w.cbReparto->setCurrentIndex(0);
     w.cbOperatore->setCurrentIndex(w.cbOperatore->findText("VERYLONGNA", Qt::MatchStartsWith));
     EXPECT_EQ(w.richiestaVendite().operatore, "VERYLONGNA");
     w.cmdTerminaFiltro->Click();
-    EXPECT_EQ(w.LVVen->topLevelItemCount(), 0);
+    EXPECT_EQ(w.LVVen->model()->rowCount(), 0);
     EXPECT_EQ(punti(w.ChartVen), QList<double>{10}) << "an empty list keeps the chart";
 }
 
@@ -306,10 +315,10 @@ TEST_P(frmStatisticheTest, TheDatabaseListOffersTheHistoryFilesOnTheEmbeddedEngi
 
     // The history file still holds the salt; the current database does not.
     w.selezionaScheda("vendite");
-    EXPECT_EQ(w.LVVen->topLevelItemCount(), 4);
+    EXPECT_EQ(w.LVVen->model()->rowCount(), 4);
     w.lsDB->item(0)->setCheckState(Qt::Checked);
     w.cmdTerminaFiltro->Click();
-    EXPECT_EQ(w.LVVen->topLevelItemCount(), 3);
+    EXPECT_EQ(w.LVVen->model()->rowCount(), 3);
 }
 
 TEST(RegoleStatistiche, OneTickedDatabaseAndOperatorEntries) {
@@ -350,8 +359,8 @@ TEST_P(frmStatisticheTest, TheSalesExportGetsACopyAndTheListKeepsItsColumns) {
         w.cmdEsportaVendite->Click();
         EXPECT_EQ(intestazioni(), (QStringList{"cliente", "quantità", "fatturato", "costo", "codice", "giac.fin.",
                                                "acquisti", "altri mov."}));
-        EXPECT_EQ(w.LVVen->columnCount(), 9);
-        EXPECT_EQ(w.LVVen->headerItem()->text(4), "margine");
+        EXPECT_EQ(w.LVVen->model()->columnCount(), 9);
+        EXPECT_EQ(modelloTesti(w.LVVen)->intestazione(4), "margine");
     }
     w.selezionaScheda("incassi");
     w.cmdEsportaIncassi->Click();
