@@ -12,10 +12,16 @@
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
 #include "einvoice/ControlloFE.h"
+#include "einvoice/DocumentoXml.h"
+#include "einvoice/EmissioneFE.h"
+#include "einvoice/FatturaElettronicaXml.h"
+#include "einvoice/ValidazioneSchema.h"
+#include "base/RuntimeError.h"
 #include "einvoice/RigheControllo.h"
 #include "einvoice/TabelleFE.h"
 
 #include <QHash>
+#include <QSet>
 #include <cmath>
 
 namespace bn::fe {
@@ -194,10 +200,11 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
         l->PrezzoUnitario = l->PrezzoTotale.toDouble() / static_cast<double>(l->Quantita);
     }
 
-    // Payment.
+    // Payment: what was paid, or is paid back on a credit note, as an
+    // amount of money (a credit note's cash rows are stored negative).
     const QHash<int32_t, TipoPagamentoFE> tipi = tipiPagamento(conn, d);
     const auto dettagli = std::make_shared<DettaglioPagamento>();
-    int pagamenti = 0;
+    QSet<QString> scadenze;
     for (const PagamentoFE& p : d.pagamenti) {
         if (p.importo == Currency()) continue;
         // Type 0 is a payment like any other (cash at the till, the
@@ -205,11 +212,11 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
         if (p.tipo != kResto) {
             const TipoPagamentoFE t = tipi.value(p.tipo);
             const QDate scadenza = p.scadenza.isValid() ? p.scadenza : Clock::today().addDays(t.giorni);
-            dettagli->Add(t.modalita, scadenza.toString(QStringLiteral("yyyy-MM-dd")), p.importo, QString(),
+            dettagli->Add(t.modalita, scadenza.toString(QStringLiteral("yyyy-MM-dd")), p.importo * s, QString(),
                           QString(), QString(), t.trovato ? QString::number(p.tipo) : QStringLiteral("0"));
-            ++pagamenti;
+            scadenze << scadenza.toString(QStringLiteral("yyyy-MM-dd"));
         } else if (dettagli->Count() > 0) {
-            dettagli->Item(1)->ImportoPagamento += p.importo;
+            dettagli->Item(1)->ImportoPagamento += p.importo * s;
         } else if (avviso) {
             avviso(QStringLiteral("Errore in generazione fattura elettronica: resto senza incassi"));
         }
@@ -220,9 +227,11 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
         Currency dovuto = d.totale;
         if (d.esigibilita == QLatin1String("S"))
             for (const SlotIvaFE& slot : d.slot) dovuto -= slot.iva;
-        dettagli->Add(QStringLiteral("MP01"), QString(), dovuto, QString(), QString(), QString(), QString());
+        dettagli->Add(QStringLiteral("MP01"), QString(), dovuto * s, QString(), QString(), QString(), QString());
     }
-    body.DatiPagamento->Add(pagamenti > 1 ? QStringLiteral("TP01") : QStringLiteral("TP02"), dettagli);
+    // Instalments are payments that fall due on different days; a document
+    // paid whole at once with two means (card and cash) is paid in full.
+    body.DatiPagamento->Add(scadenze.size() > 1 ? QStringLiteral("TP01") : QStringLiteral("TP02"), dettagli);
 
     // VAT summary, from the amounts stored with the document.
     DatiRiepilogo& riepilogo = *body.DatiBeniServizi->DatiRiepilogo;
