@@ -219,9 +219,10 @@ void registraAreeDelProgramma() {
                            : QString();
         return ok;
     });
-    // The body an invoice's file would get is checked before the invoice
-    // takes its number, at the till and in the takings.
-    impostaControlloDocumentoFE(&fe::ControllaCorpoFE);
+    // The file an invoice would get, its header as CheckDatiFE filled it and
+    // its body, is checked before the invoice takes its number, at the till
+    // and in the takings.
+    impostaControlloDocumentoFE(&fe::ControllaFatturaEmessaFE);
     // After the save, the invoice whose header CheckDatiFE filled gets its
     // file; the issuing shows its own messages.
     serviziDopoSalvataggio().fatturaElettronica = [](db::Connection& conn, int32_t idVendita, bool conferma) {

@@ -287,7 +287,10 @@ TEST_P(EmettiFatturaTest, Scenarios) {
          {},
          {},
          {"Impossibile emettere fatture elettroniche con righe a quantità negativa o note di credito con righe a "
-          "quantità positiva"},
+          "quantità positiva",
+          "Documento elettronico non creato per la fattura n. 18 del 09/03/2024: il documento è registrato. "
+          "Corretti i dati indicati, crearlo dalle vendite con «visual./annulla vendite»: scegliere il documento e "
+          "premere «ristampa»."},
          "",
          "<null>|<null>|<null>|<null>|<null>|<null>"},
         {"a meal voucher has no payment method, which the checks refuse", "C1",
@@ -297,7 +300,7 @@ TEST_P(EmettiFatturaTest, Scenarios) {
          {},
          {},
          {},
-         {},
+         {"Documento elettronico non creato per la fattura n. 19 del 09/03/2024"},
          "",
          "<null>|<null>|<null>|<null>|<null>|<null>"},
         {"change without takings; a subtotal over gift lines alone is not shared", "C1",
@@ -436,6 +439,12 @@ TEST_P(EmettiFatturaTest, ConfirmationAndMissingDocument) {
     EXPECT_TRUE(fileScritti().isEmpty());
 }
 
+// A document stored without the file it was due: the cashier is told how to
+// make it.
+const char* kComeCrearlo = "Documento elettronico non creato per la fattura n. 21 del 09/03/2024: il documento è "
+                           "registrato. Corretti i dati indicati, crearlo dalle vendite con «visual./annulla "
+                           "vendite»: scegliere il documento e premere «ristampa».";
+
 // A document counts as issued exactly when its file is there, whatever fails.
 TEST_P(EmettiFatturaTest, FaultsLeaveNoIssueWithoutItsFile) {
     const struct {
@@ -445,11 +454,11 @@ TEST_P(EmettiFatturaTest, FaultsLeaveNoIssueWithoutItsFile) {
         std::vector<const char*> messaggi;
     } casi[] = {
         {"the first recording statement refused", "TV_NOMEFATELE", false,
-         {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso"}},
+         {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso", kComeCrearlo}},
         {"a later recording statement refused", "TV_TIPORIF", false,
-         {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso"}},
-        {"the file cannot be written", "file", false, {") nella procedura CreateXML"}},
-        {"the checks refuse the invoice", "checks", false, {}},
+         {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso", kComeCrearlo}},
+        {"the file cannot be written", "file", false, {") nella procedura CreateXML", kComeCrearlo}},
+        {"the checks refuse the invoice", "checks", false, {kComeCrearlo}},
         {"a reissue whose recording is refused", "TV_TIPORIF", true,
          {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso"}},
     };
@@ -585,6 +594,9 @@ TEST_P(EmettiFatturaTest, LinesThatDisagreeWithTheSummaryGetNoFile) {
         documento(c.doc);
         intestazione("C1");
         const int mostrata = fin->mostrata;
+        msgs.expect(QStringLiteral("Documento elettronico non creato per la fattura n. %1 del 09/03/2024")
+                        .arg(c.doc.numero),
+                    1);
         EmettiFatturaElettronica(conn(), kId, false);
         EXPECT_EQ(fin->mostrata, mostrata + 1);
         EXPECT_TRUE(fin->erroriMostrati.join('\n').contains(QString::fromUtf8(c.errore)))
