@@ -733,6 +733,7 @@ void ControlloCassa::cmdEmettiFattura_Click() {
     case EsitoFattura::GiaFatturato:
     case EsitoFattura::MerceResa:
     case EsitoFattura::TroppeAliquote:
+    case EsitoFattura::EsigibilitaDiverse:
     case EsitoFattura::FatturaElettronicaNonValida:
         avviso(r.messaggio);
         CaricaDocumentiDaFatturare();
