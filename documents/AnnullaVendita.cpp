@@ -122,6 +122,18 @@ QString impedimenti(db::Connection& conn, int32_t id, const Testata& h) {
         return Traduci(QStringLiteral("Al documento fanno riferimento dei resi")) + QStringLiteral(" (") +
                resi.join(QStringLiteral(", ")) + QStringLiteral("): ") +
                Traduci(QStringLiteral("annullare prima i resi."));
+    // A credit of the document collected since: the money came in on the day
+    // of the collection, whose rows stand on their own; deleting the sale
+    // would leave that money with no goods sold.
+    const int64_t incassati =
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CASSA INNER JOIN RDC_TOTALI ON RDC_TOTALI.TOT_ID=CASSA.CA_TOTALE "
+                                   "WHERE CA_CODPV=? AND CA_ID_VEN=? AND CA_TIPO='V' AND CA_PAGATO=? AND "
+                                   "(TOT_PAGATO IS NULL OR TOT_PAGATO=?)"),
+                    {gCodPV, id, true, false})
+            .toLongLong();
+    if (incassati > 0)
+        return Traduci(QStringLiteral("Il credito del documento è già stato incassato: per restituire la merce "
+                                      "emettere un reso o una nota di credito."));
     return QString();
 }
 

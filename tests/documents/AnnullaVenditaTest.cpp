@@ -518,6 +518,29 @@ TEST_P(AnnullaVenditaTest, ARowAddedMeanwhileGoesWithTheSale) {
     EXPECT_EQ(restanti(kNegozio, 63), 0);
 }
 
+// A sale left on credit whose credit was collected since: the money came in
+// on the collection's day and stays there, so the sale is not cancelled (its
+// goods come back by a return); a credit still owed goes with the sale.
+TEST_P(AnnullaVenditaTest, ASaleWhoseCreditWasCollectedStays) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_GIORNI, TOT_PAGATO) VALUES (?,?,?,?)",
+         {97, "CREDITO", 30, false});
+    vendita(66, "S", 7);
+    exec("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_ID_VEN, CA_PAGATO) VALUES "
+         "(?,?,'V',97,12.48,66,?)",
+         {kNegozio, QDateTime(QDate(2026, 12, 14), QTime(9, 30)), true});
+    const QStringList prima = tutto();
+    RisultatoAnnullo r = annulla(da(66, "S", 7));
+    EXPECT_EQ(r.esito, EsitoAnnullo::Rifiutata);
+    EXPECT_EQ(r.messaggio, "Il credito del documento è già stato incassato: per restituire la merce emettere un "
+                           "reso o una nota di credito.");
+    EXPECT_EQ(tutto(), prima);
+
+    exec("UPDATE CASSA SET CA_PAGATO=? WHERE CA_ID_VEN=66 AND CA_TOTALE=97", {false});
+    r = annulla(da(66, "S", 7));
+    ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio;
+    EXPECT_EQ(restanti(kNegozio, 66), 0);
+}
+
 TEST(AnnullaVenditaFile, OnlyPlainNamesInsideTheFolder) {
     ProgramStateGuard guardia;
     gDataPath = QStringLiteral("/dati/");
