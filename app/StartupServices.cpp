@@ -42,6 +42,7 @@
 #include "masterdata/customers/frmClienti.h"
 #include "masterdata/customers/frmFidelity.h"
 #include "sales/DopoSalvataggio.h"
+#include "sales/RighePagateVendita.h"
 #include "sales/TastiPagamento.h"
 #include "sales/frmVendita.h"
 #include "reports/lists/frmStampe.h"
@@ -219,9 +220,10 @@ void registraAreeDelProgramma() {
                            : QString();
         return ok;
     });
-    // The body an invoice's file would get is checked before the invoice
-    // takes its number, at the till and in the takings.
-    impostaControlloDocumentoFE(&fe::ControllaCorpoFE);
+    // The file an invoice would get, its header as CheckDatiFE filled it and
+    // its body, is checked before the invoice takes its number, at the till
+    // and in the takings.
+    impostaControlloDocumentoFE(&fe::ControllaFatturaEmessaFE);
     // After the save, the invoice whose header CheckDatiFE filled gets its
     // file; the issuing shows its own messages.
     serviziDopoSalvataggio().fatturaElettronica = [](db::Connection& conn, int32_t idVendita, bool conferma) {
@@ -238,6 +240,9 @@ void registraAreeDelProgramma() {
     // The sales screen's voucher key checks the typed number in the articles'
     // voucher window.
     setVerificaNumeroBuono(&VerificaBuono);
+    // The takings' deferred invoice bills what each receipt sold and was
+    // paid, by the till's own rule.
+    installaRighePagate();
     // The takings' deferred invoice: the same decision and issuing, with the
     // delivery notes it groups added to the model between the two calls.
     serviziFatturaElettronica().checkDatiFE = [](db::Connection& conn, const QString& codPV, const QString& cliente,

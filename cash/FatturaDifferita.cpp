@@ -8,6 +8,7 @@
 #include "components/avvisora/clsMSGs.h"
 #include "core/CommonHelpers.h"
 #include "core/DocumentoFE.h"
+#include "core/RighePagate.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "core/StampeDocumenti.h"
@@ -21,6 +22,8 @@
 #include "shell/AreaRights.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <array>
 
 namespace bn {
@@ -128,6 +131,94 @@ std::vector<PagamentoFE> pagamentiSorgenti(db::Connection& conn, const QString& 
     return out;
 }
 
+// A source document's row as the gathering reads it: every row but a
+// kit's components, the ones the invoice copies with their pending row.
+struct RigaLetta {
+    RigaSalvata salvata;
+    bool copiata = false;
+    RigaFattura riga;
+};
+
+constexpr double kPezziZero = 1e-9;
+
+// To the cent, halves away from zero, as the till's shares are.
+Currency alCentesimo(Currency c) {
+    const int64_t t = c.ticks();
+    const int64_t q = (std::llabs(t) + 50) / 100 * 100;
+    return Currency::fromTicks(t < 0 ? -q : q);
+}
+
+// What a document sold, as the invoice's rows: each row keeps what it was
+// paid (RV_NETTO, or the till's sharing of the discounts for a sale stored
+// before rows kept it), and a void or a return of the same sale nets the
+// row it takes back, so the invoice bills the goods that stayed sold. A
+// taking back the sale cannot pair stays as it is.
+std::vector<RigaFattura> righeVendute(std::vector<RigaLetta> lette) {
+    std::vector<RigaSalvata> salvate;
+    salvate.reserve(lette.size());
+    for (const RigaLetta& l : lette) salvate.push_back(l.salvata);
+    if (const std::optional<RighePagate> pagate = CalcolaRighePagate(salvate)) {
+        for (size_t i = 0; i < lette.size() && i < pagate->quote.size(); ++i)
+            if (lette[i].copiata && lette[i].riga.netto.isNull() && pagate->quote[i])
+                lette[i].riga.netto = pagate->quote[i]->toDouble();
+        // A taking-back row's share goes with its parts in proportion, the
+        // last part taking what is left.
+        std::vector<Currency> nettoRestante(lette.size());
+        std::vector<int> partiRestanti(lette.size(), 0);
+        for (size_t i = 0; i < lette.size(); ++i)
+            if (!lette[i].riga.netto.isNull()) nettoRestante[i] = Currency::fromVariant(lette[i].riga.netto);
+        for (const RighePagate::Presa& p : pagate->prese)
+            if (p.ripresa < lette.size()) ++partiRestanti[p.ripresa];
+        for (const RighePagate::Presa& p : pagate->prese) {
+            if (p.ripresa >= lette.size() || p.venduta >= lette.size()) continue;
+            RigaLetta& t = lette[p.ripresa];
+            RigaLetta& v = lette[p.venduta];
+            if (!t.copiata || !v.copiata) continue;
+            const bool ultima = --partiRestanti[p.ripresa] == 0;
+            Currency quota;
+            if (!t.riga.netto.isNull() && !v.riga.netto.isNull()) {
+                const Currency nettoRipresa = Currency::fromVariant(t.riga.netto);
+                quota = ultima || t.salvata.totale.isZero()
+                            ? nettoRestante[p.ripresa]
+                            : alCentesimo(Currency::fromDouble(nettoRipresa.toDouble() * p.importo.toDouble() /
+                                                               t.salvata.totale.toDouble()));
+                nettoRestante[p.ripresa] -= quota;
+                v.riga.netto = (Currency::fromVariant(v.riga.netto) + quota).toDouble();
+                t.riga.netto = (Currency::fromVariant(t.riga.netto) - quota).toDouble();
+            }
+            v.riga.quantita -= p.pezzi;
+            v.riga.totSco += p.importo;
+            t.riga.quantita += p.pezzi;
+            t.riga.totSco -= p.importo;
+        }
+    }
+    std::vector<RigaFattura> out;
+    for (const RigaLetta& l : lette) {
+        if (!l.copiata) continue;
+        // A row taken back whole, and the row that took it back, bill nothing.
+        const bool annullata = l.riga.tipo == QLatin1String("A") && std::fabs(l.riga.quantita) < kPezziZero &&
+                               l.riga.totSco.isZero() &&
+                               (l.riga.netto.isNull() || Currency::fromVariant(l.riga.netto).isZero());
+        if (!annullata) out.push_back(l.riga);
+    }
+    return out;
+}
+
+// A document's VAT chargeability: its own, or for a delivery note, which
+// keeps none, its customer's; immediate when neither says.
+QString esigibilitaDocumento(const db::Recordset& testata, const QString& esigibilitaCliente) {
+    const QString propria = txt(testata, QStringLiteral("TV_ESIGIVA")).trimmed().toUpper();
+    if (!propria.isEmpty()) return propria;
+    if (txt(testata, QStringLiteral("TV_TIPODOC")).toUpper() == QLatin1String("D")) return esigibilitaCliente;
+    return QStringLiteral("I");
+}
+
+QString nomeEsigibilita(const QString& e) {
+    if (e == QLatin1String("S")) return QStringLiteral("scissione dei pagamenti");
+    if (e == QLatin1String("D")) return QStringLiteral("esigibilità differita");
+    return QStringLiteral("esigibilità immediata");
+}
+
 } // namespace
 
 ServiziFatturaElettronica& serviziFatturaElettronica() {
@@ -191,6 +282,9 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
     QStringList cf(8);
     QString esigIva = QStringLiteral("I");
     std::vector<Documento> documenti;
+    // The chargeability of each document, and of the invoice.
+    QList<QPair<QString, QString>> esigibilita;
+    QString esigibilitaFattura = QStringLiteral("I");
 
     // Gathering, before any lock.
     try {
@@ -227,6 +321,8 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
                                       "CF_NAZIONE", "CF_CF_PIVA"})
                 cf[i++] = txt(c, QString::fromLatin1(campo));
             esigIva = NzStr(c.value(QStringLiteral("CF_ESIGIVA")), QStringLiteral("I"));
+            const QString esigDocumento = esigibilitaDocumento(t, esigIva.trimmed().toUpper());
+            esigibilita << qMakePair(nomeDocumento(d), esigDocumento);
 
             merce += soldi(t, QStringLiteral("TV_TOTMERCE"));
             trasporto += soldi(t, QStringLiteral("TV_SPESETRASPORTO"));
@@ -266,7 +362,8 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
                 s->iva += iva;
             }
             if (d.tipo.toUpper() == QLatin1String("D"))
-                dovuto += esigIva == QLatin1String("S") ? imponibileDocumento : soldi(t, QStringLiteral("TV_TOTALEDOCUMENTO"));
+                dovuto += esigDocumento == QLatin1String("S") ? imponibileDocumento
+                                                              : soldi(t, QStringLiteral("TV_TOTALEDOCUMENTO"));
 
             RigaFattura rif;
             rif.tipo = QStringLiteral("C");
@@ -283,13 +380,33 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
             db::Recordset rr;
             if (!db::ApriRecordset(rr,
                                    QStringLiteral("SELECT * FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND "
-                                                  "RV_TIPO IN ('A','S','C') AND (RV_DB <>'F' OR RV_DB IS NULL) "
-                                                  "ORDER BY RV_RIGA"),
+                                                  "(RV_DB <>'F' OR RV_DB IS NULL) ORDER BY RV_RIGA"),
                                    conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
                                    {codPV, static_cast<qlonglong>(id)}))
                 continue;
+            std::vector<RigaLetta> lette;
             for (; !rr.eof(); rr.moveNext()) {
-                RigaFattura x;
+                RigaLetta letta;
+                RigaSalvata& s = letta.salvata;
+                s.tipo = txt(rr, QStringLiteral("RV_TIPO"));
+                s.tipoRiga = txt(rr, QStringLiteral("RV_TIPORIGA"));
+                s.codArt = txt(rr, QStringLiteral("RV_CODART"));
+                s.spec1 = txt(rr, QStringLiteral("RV_SPECIF1"));
+                s.spec2 = txt(rr, QStringLiteral("RV_SPECIF2"));
+                s.descBreve = txt(rr, QStringLiteral("RV_DESCBREVE"));
+                s.descrizione = txt(rr, QStringLiteral("RV_DESCRIZIONE"));
+                s.quantita = Nz(rr.value(QStringLiteral("RV_QUANTITA"))).toDouble();
+                s.prezzo = soldi(rr, QStringLiteral("RV_PREZZO"));
+                s.sconto = Nz(rr.value(QStringLiteral("RV_SCONTO"))).toDouble();
+                s.totale = soldi(rr, QStringLiteral("RV_TOTSCO"));
+                s.reparto = rr.value(QStringLiteral("RV_REPARTO")).isNull()
+                                ? -1
+                                : Nz(rr.value(QStringLiteral("RV_REPARTO"))).toInt();
+                s.codPromo = Nz(rr.value(QStringLiteral("RV_CODPROMO"))).toInt();
+                s.prezzoListino = soldi(rr, QStringLiteral("RV_PREZZOLIS"));
+                letta.copiata = s.tipo == QLatin1String("A") || s.tipo == QLatin1String("S") ||
+                                s.tipo == QLatin1String("C");
+                RigaFattura& x = letta.riga;
                 x.tipo = txt(rr, QStringLiteral("RV_TIPO"));
                 x.db = txt(rr, QStringLiteral("RV_DB"));
                 x.codArt = txt(rr, QStringLiteral("RV_CODART"));
@@ -314,8 +431,9 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
                 // the row: the invoice's lines add up to its summary.
                 x.netto = rr.value(QStringLiteral("RV_NETTO"));
                 if (!x.netto.isNull()) x.netto = valore(Currency::fromVariant(x.netto));
-                r.righe.push_back(x);
+                lette.push_back(std::move(letta));
             }
+            for (RigaFattura& x : righeVendute(std::move(lette))) r.righe.push_back(std::move(x));
         }
     } catch (const RuntimeError& e) {
         conn.clearErrors();
@@ -327,6 +445,18 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
         r.esito = EsitoFattura::NessunDocumento;
         return r;
     }
+    // One chargeability for the whole invoice: a split-payment customer's
+    // VAT was never collected, and no invoice may say it was.
+    esigibilitaFattura = esigibilita.first().second;
+    for (const auto& e : esigibilita)
+        if (e.second != esigibilitaFattura) {
+            r.esito = EsitoFattura::EsigibilitaDiverse;
+            r.messaggio = QStringLiteral("I documenti selezionati hanno esigibilità IVA diverse: fatturarli "
+                                         "separatamente. Fattura non emessa.");
+            for (const auto& x : esigibilita)
+                r.messaggio += QLatin1Char('\n') + x.first + QStringLiteral(": ") + nomeEsigibilita(x.second);
+            return r;
+        }
     for (const Documento& d : documenti)
         if (d.tipo.toUpper() == QLatin1String("D"))
             r.ddt << RiferimentoDDT{QString::number(d.numero), d.data.date().toString(QStringLiteral("yyyy-MM-dd"))};
@@ -347,7 +477,11 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
     if (fe) {
         DocumentoFE documento;
         documento.tipoDoc = QStringLiteral("F");
+        documento.differita = true;
+        documento.causale = QStringLiteral("Fattura differita");
         documento.totale = totale;
+        documento.esigibilita = esigibilitaFattura;
+        for (const RiferimentoDDT& x : r.ddt) documento.ddt.emplace_back(x.numero, x.data);
         for (int n = 0; n < kSlot; ++n)
             documento.slot[static_cast<size_t>(n)] = {slot[n].codice, slot[n].aliquota,
                                                       slot[n].imponibile + slot[n].iva, slot[n].iva};
@@ -395,13 +529,15 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
                                 "TV_CLIENTE",   "TV_COGNOME",    "TV_NOME",       "TV_INDIRIZZO",  "TV_CAP",
                                 "TV_CITTA",     "TV_PROVINCIA",  "TV_NAZIONE",    "TV_CF_PIVA",    "TV_PAGAMENTO",
                                 "TV_SPEDIZIONE", "TV_ASPETTO",   "TV_COLLI",      "TV_OPERATORE",  "TV_TOTMERCE",
-                                "TV_SPESETRASPORTO", "TV_SCONTOCASSA", "TV_TOTALEDOCUMENTO", "TV_ISDIFF", "TV_UMOD"};
+                                "TV_SPESETRASPORTO", "TV_SCONTOCASSA", "TV_TOTALEDOCUMENTO", "TV_ISDIFF", "TV_UMOD",
+                                "TV_ESIGIVA"};
             QVariantList valori{codPV, adesso, QStringLiteral("F"), vuoto(lettera), numero, -1,
                                 QDateTime(oggi, QTime(0, 0)), QStringLiteral("FD"), QStringLiteral("Fattura differita"),
                                 cfCodPV, cliente};
             for (const QString& v : cf) valori << vuoto(v);
             valori << QStringLiteral("") << QStringLiteral("") << QStringLiteral("") << 0 << vuoto(gOperatore)
-                   << valore(merce) << valore(trasporto) << valore(scontoCassa) << valore(totale) << 1 << adesso;
+                   << valore(merce) << valore(trasporto) << valore(scontoCassa) << valore(totale) << 1 << adesso
+                   << esigibilitaFattura;
             for (int n = 0; n < kSlot; ++n) {
                 colonne << QStringLiteral("TV_CODIVA%1").arg(n) << QStringLiteral("TV_DESIVA%1").arg(n)
                         << QStringLiteral("TV_ALIVA%1").arg(n) << QStringLiteral("TV_TOTAL%1").arg(n)

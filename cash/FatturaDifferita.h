@@ -89,6 +89,7 @@ enum class EsitoFattura {
     GiaFatturato,  // a source was invoiced meanwhile; messaggio names it
     MerceResa,     // goods of a receipt were given back; messaggio names it and the return
     TroppeAliquote,
+    EsigibilitaDiverse, // split-payment documents with others; messaggio names them
     FatturaElettronicaNonValida, // what its file would be refused for, in messaggio
     Errore
 };
@@ -113,6 +114,11 @@ struct RisultatoFattura {
 // issue stops, naming it and the return. The electronic
 // invoice and the print follow the commit; their failures are reported in
 // messaggio without undoing the invoice.
+// The invoice bills what each document sold: a void or a return nets the
+// row it takes back, and a receipt stored before its rows kept what they
+// were paid has its discounts shared as the till shares them now. Its VAT
+// chargeability is its documents' (split payment for a split-payment
+// customer's receipts); documents of different chargeability are refused.
 RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& codPV, const QList<int64_t>& ids);
 
 } // namespace bn

@@ -138,15 +138,16 @@ void ControlloCassa::collega() {
     // Cash book.
     connect(w.dpDaData, &QDateTimeEdit::dateChanged, this, [this] { if (!m_riempimento) AggiornaListaScadenze(); });
     connect(w.dpAData, &QDateTimeEdit::dateChanged, this, [this] { if (!m_riempimento) AggiornaListaScadenze(); });
-    connect(w.cbCliFor, &QComboBox::editTextChanged, this, [this] {
-        if (m_riempimento || !connessa()) return;
-        CercaClienteCombo(*w.mConn(), *w.cbCliFor, *w.cbCodCliFor);
-    });
-    connect(w.cbCliFor, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (m_riempimento || i < 0) return;
-        w.cbCodCliFor->setCurrentIndex(i);
-        AggiornaListaScadenze();
-    });
+    // The customer boxes complete what is typed as every customer box does;
+    // the page follows the choice (Return, leaving the box, the list).
+    collegaAnagrafiche(
+        *w.cbCliFor, *w.cbCodCliFor,
+        [this] {
+            if (!m_riempimento && connessa()) CercaClienteCombo(*w.mConn(), *w.cbCliFor, *w.cbCodCliFor);
+        },
+        [this] {
+            if (!m_riempimento) AggiornaListaScadenze();
+        });
     connect(w.cbTotali, &QComboBox::currentIndexChanged, this, [this] { if (!m_riempimento) AggiornaListaScadenze(); });
     // The panel shows the highlighted row, whether a click or a key moved
     // it: a save writes the panel into that row.
@@ -172,16 +173,21 @@ void ControlloCassa::collega() {
     connect(w.txImportoRiga, &QLineEdit::textChanged, this, [this] { abilitaSalvaRiga(); });
 
     // Receivables.
-    connect(w.cbClienti, &QComboBox::editTextChanged, this, [this] {
-        if (m_riempimento || !connessa()) return;
-        CercaClienteCombo(*w.mConn(), *w.cbClienti, *w.cbCodCli);
-    });
-    connect(w.cbClienti, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (m_riempimento || i < 0) return;
-        w.cbCodCli->setCurrentIndex(i);
-        w.opCliente[1]->setChecked(true);
-        opCliente_Click(1);
-    });
+    collegaAnagrafiche(
+        *w.cbClienti, *w.cbCodCli,
+        [this] {
+            if (!m_riempimento && connessa()) CercaClienteCombo(*w.mConn(), *w.cbClienti, *w.cbCodCli);
+        },
+        [this] {
+            if (m_riempimento) return;
+            if (w.cbCodCli->currentIndex() < 0) {
+                // The list by customer shows nobody's until one is chosen.
+                if (w.opCliente[1]->isChecked()) Aggiornacrediti();
+                return;
+            }
+            w.opCliente[1]->setChecked(true);
+            opCliente_Click(1);
+        });
     connect(w.LV, &QTreeWidget::itemClicked, this, [this] { LV_ItemClick(); });
     connect(w.txCodCli, &QLineEdit::textEdited, this, [this] {
         w.cmdSalvaDati->setEnabled(true);
@@ -205,35 +211,27 @@ void ControlloCassa::collega() {
     // Customer summary.
     connect(w.dpDaDataC, &QDateTimeEdit::dateChanged, this, [this] { if (!m_riempimento) AggiornaRiepilogoClienti(); });
     connect(w.dpADataC, &QDateTimeEdit::dateChanged, this, [this] { if (!m_riempimento) AggiornaRiepilogoClienti(); });
-    connect(w.cbCliente, &QComboBox::editTextChanged, this, [this](const QString& t) {
-        if (m_riempimento || !connessa()) return;
-        if (t.isEmpty() && w.cbCodCliente->currentIndex() >= 0) {
-            w.cbCliente->setCurrentIndex(-1);
-            w.cbCodCliente->setCurrentIndex(-1);
-            AggiornaRiepilogoClienti();
-        }
-        CercaClienteCombo(*w.mConn(), *w.cbCliente, *w.cbCodCliente);
-    });
-    connect(w.cbCliente, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (m_riempimento || i < 0) return;
-        w.cbCodCliente->setCurrentIndex(i);
-        AggiornaRiepilogoClienti();
-    });
+    collegaAnagrafiche(
+        *w.cbCliente, *w.cbCodCliente,
+        [this] {
+            if (!m_riempimento && connessa()) CercaClienteCombo(*w.mConn(), *w.cbCliente, *w.cbCodCliente);
+        },
+        [this] {
+            if (!m_riempimento) AggiornaRiepilogoClienti();
+        });
     connect(w.cmdEsporta, &stMultiButton::Click, this, &ControlloCassa::cmdEsporta_Click);
 
     // Deferred invoicing.
-    connect(w.cbClienti1, &QComboBox::editTextChanged, this, [this](const QString& t) {
-        if (m_riempimento || !connessa()) return;
-        if (t.isEmpty()) {
-            w.cbClienti1->setCurrentIndex(-1);
-            CaricaDocumentiDaFatturare();
-        }
-        CercaClienteCombo(*w.mConn(), *w.cbClienti1, *w.cbCodCli1);
-    });
-    connect(w.cbClienti1, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (m_riempimento || i < 0) return;
-        CaricaDocumentiDaFatturare();
-    });
+    // The documents listed are always those of the customer chosen: typing
+    // another name empties the list until that one is chosen.
+    collegaAnagrafiche(
+        *w.cbClienti1, *w.cbCodCli1,
+        [this] {
+            if (!m_riempimento && connessa()) CercaClienteCombo(*w.mConn(), *w.cbClienti1, *w.cbCodCli1);
+        },
+        [this] {
+            if (!m_riempimento) CaricaDocumentiDaFatturare();
+        });
     connect(w.LVSco, &QTreeWidget::itemChanged, this, [this] { LVSco_Click(); });
     connect(w.cmdEmettiFattura, &stMultiButton::Click, this, &ControlloCassa::cmdEmettiFattura_Click);
 
@@ -253,16 +251,9 @@ void ControlloCassa::collega() {
     connect(w.cmdEmettiFattureBuoni, &stMultiButton::Click, this, &ControlloCassa::cmdEmettiFattureBuoni_Click);
 
     // Return vouchers.
-    connect(w.cbClienteBR, &QComboBox::editTextChanged, this, [this](const QString& t) {
-        if (m_riempimento || !connessa()) return;
-        if (t.isEmpty()) {
-            w.cbClienteBR->setCurrentIndex(-1);
-            w.cbCodCliBR->setCurrentIndex(-1);
-        }
-        CercaClienteCombo(*w.mConn(), *w.cbClienteBR, *w.cbCodCliBR);
+    collegaAnagrafiche(*w.cbClienteBR, *w.cbCodCliBR, [this] {
+        if (!m_riempimento && connessa()) CercaClienteCombo(*w.mConn(), *w.cbClienteBR, *w.cbCodCliBR);
     });
-    connect(w.cbClienteBR, &QComboBox::currentIndexChanged, this,
-            [this](int i) { w.cbCodCliBR->setCurrentIndex(i); });
     // A number typed into the box takes the place of the one before.
     w.txNBuono->installEventFilter(this);
     connect(w.cmdAggiornaListaBuoniReso, &stMultiButton::Click, this,
@@ -742,6 +733,7 @@ void ControlloCassa::cmdEmettiFattura_Click() {
     case EsitoFattura::GiaFatturato:
     case EsitoFattura::MerceResa:
     case EsitoFattura::TroppeAliquote:
+    case EsitoFattura::EsigibilitaDiverse:
     case EsitoFattura::FatturaElettronicaNonValida:
         avviso(r.messaggio);
         CaricaDocumentiDaFatturare();

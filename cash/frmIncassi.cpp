@@ -667,9 +667,12 @@ void frmIncassi::Form_Load() {
         if (b == cmdVerifica || b->Caption().isEmpty()) continue;
         b->setCaption(Traduci(b->Caption()));
     }
+    // The prompt stands in the empty box: what is typed never joins it.
     for (QComboBox* c : {cbClienti, cbCliente, cbClienti1, cbClienteBR}) {
-        c->setEditText(Traduci(QStringLiteral("digitare la parte iniziale del cognome")));
-        makeRoomForText(*c, c->currentText());
+        const QString invito = Traduci(QStringLiteral("digitare la parte iniziale del cognome"));
+        c->setEditText(QString());
+        if (c->lineEdit()) c->lineEdit()->setPlaceholderText(invito);
+        makeRoomForText(*c, invito);
     }
     for (QTreeWidget* l : listeSalvate() + QList<QTreeWidget*>{LVFattBuo}) {
         if (l == LVAli || l == lvRieCli || l == lvRighe) continue;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace bn {
@@ -56,8 +57,12 @@ struct PagamentoFE {
 
 struct DocumentoFE {
     QString tipoDoc;                           // TV_TIPODOC
+    bool differita = false;                    // TV_ISDIFF
+    QString causale;                           // TV_DESCAU
     Currency totale;                           // TV_TOTALEDOCUMENTO
     QString esigibilita = QStringLiteral("I"); // TV_ESIGIVA
+    // The delivery notes a deferred invoice names: number, "YYYY-MM-DD".
+    std::vector<std::pair<QString, QString>> ddt;
     std::array<SlotIvaFE, 8> slot{};
     std::vector<RigaDocumentoFE> righe; // in RV_RIGA order
     // In CA_TOTALE order: the document's cash rows and, for a deferred
@@ -73,9 +78,10 @@ QString CondizioneCassaDocumento();
 
 // What would keep the document's electronic invoice from being made or
 // accepted: lines that disagree with the VAT summary, a payment without a
-// FatturaPA payment mode, a field the checks refuse; one text each, empty
-// when nothing. Start-up installs the e-invoice area's check; until then
-// nothing is found.
+// FatturaPA payment mode, a field the checks refuse, in the invoice's header
+// (the customer, as the e-invoice decision filled it) as in its body; one
+// text each, empty when nothing. Start-up installs the e-invoice area's
+// check; until then nothing is found.
 using FunzioneControlloDocumentoFE =
     std::function<QStringList(db::Connection& conn, const DocumentoFE& documento)>;
 void impostaControlloDocumentoFE(FunzioneControlloDocumentoFE funzione);

@@ -69,7 +69,11 @@ frmStampaDocumento::frmStampaDocumento(std::unique_ptr<CampiDocumento> campi, co
         Preview.SetModuloStampa(v, c, s);
     };
     connect(&Preview, &vistora::VantuPreview::BeforePrintStart,
-            [this](std::shared_ptr<vistora::Head>& h, std::shared_ptr<vistora::Tail>&) { m_campi->inizio(*h); });
+            [this](std::shared_ptr<vistora::Head>& h, std::shared_ptr<vistora::Tail>&) {
+                // What the layout's last tail has room for decides what follows the rows.
+                m_campi->piedeFinale = Preview.HasLastTail() ? Preview.LastTail().get() : nullptr;
+                m_campi->inizio(*h);
+            });
     connect(&Preview, &vistora::VantuPreview::BeforePrintHeader, [this](vistora::Head& h) { m_campi->intestazione(h); });
     connect(&Preview, &vistora::VantuPreview::BeforePrintBodyLine,
             [this](vistora::Body& b, bool& fine) { m_campi->rigaCorpo(b, fine); });

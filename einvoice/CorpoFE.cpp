@@ -12,10 +12,16 @@
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
 #include "einvoice/ControlloFE.h"
+#include "einvoice/DocumentoXml.h"
+#include "einvoice/EmissioneFE.h"
+#include "einvoice/FatturaElettronicaXml.h"
+#include "einvoice/ValidazioneSchema.h"
+#include "base/RuntimeError.h"
 #include "einvoice/RigheControllo.h"
 #include "einvoice/TabelleFE.h"
 
 #include <QHash>
+#include <QSet>
 #include <cmath>
 
 namespace bn::fe {
@@ -194,10 +200,11 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
         l->PrezzoUnitario = l->PrezzoTotale.toDouble() / static_cast<double>(l->Quantita);
     }
 
-    // Payment.
+    // Payment: what was paid, or is paid back on a credit note, as an
+    // amount of money (a credit note's cash rows are stored negative).
     const QHash<int32_t, TipoPagamentoFE> tipi = tipiPagamento(conn, d);
     const auto dettagli = std::make_shared<DettaglioPagamento>();
-    int pagamenti = 0;
+    QSet<QString> scadenze;
     for (const PagamentoFE& p : d.pagamenti) {
         if (p.importo == Currency()) continue;
         // Type 0 is a payment like any other (cash at the till, the
@@ -205,11 +212,11 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
         if (p.tipo != kResto) {
             const TipoPagamentoFE t = tipi.value(p.tipo);
             const QDate scadenza = p.scadenza.isValid() ? p.scadenza : Clock::today().addDays(t.giorni);
-            dettagli->Add(t.modalita, scadenza.toString(QStringLiteral("yyyy-MM-dd")), p.importo, QString(),
+            dettagli->Add(t.modalita, scadenza.toString(QStringLiteral("yyyy-MM-dd")), p.importo * s, QString(),
                           QString(), QString(), t.trovato ? QString::number(p.tipo) : QStringLiteral("0"));
-            ++pagamenti;
+            scadenze << scadenza.toString(QStringLiteral("yyyy-MM-dd"));
         } else if (dettagli->Count() > 0) {
-            dettagli->Item(1)->ImportoPagamento += p.importo;
+            dettagli->Item(1)->ImportoPagamento += p.importo * s;
         } else if (avviso) {
             avviso(QStringLiteral("Errore in generazione fattura elettronica: resto senza incassi"));
         }
@@ -220,9 +227,11 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
         Currency dovuto = d.totale;
         if (d.esigibilita == QLatin1String("S"))
             for (const SlotIvaFE& slot : d.slot) dovuto -= slot.iva;
-        dettagli->Add(QStringLiteral("MP01"), QString(), dovuto, QString(), QString(), QString(), QString());
+        dettagli->Add(QStringLiteral("MP01"), QString(), dovuto * s, QString(), QString(), QString(), QString());
     }
-    body.DatiPagamento->Add(pagamenti > 1 ? QStringLiteral("TP01") : QStringLiteral("TP02"), dettagli);
+    // Instalments are payments that fall due on different days; a document
+    // paid whole at once with two means (card and cash) is paid in full.
+    body.DatiPagamento->Add(scadenze.size() > 1 ? QStringLiteral("TP01") : QStringLiteral("TP02"), dettagli);
 
     // VAT summary, from the amounts stored with the document.
     DatiRiepilogo& riepilogo = *body.DatiBeniServizi->DatiRiepilogo;
@@ -265,12 +274,13 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
     return true;
 }
 
-QStringList ControllaCorpoFE(db::Connection& conn, const DocumentoFE& d) {
+namespace {
+
+// Each payment the exchange cannot name, as the shop knows it.
+QStringList pagamentiSenzaModalita(db::Connection& conn, const DocumentoFE& d) {
     QStringList errori;
     if (!colModalitaPagamento || colModalitaPagamento->Count() == 0) CaricaTabelleFE();
-    // Each payment the exchange cannot name, as the shop knows it.
     const QHash<int32_t, TipoPagamentoFE> tipi = tipiPagamento(conn, d);
-    bool senzaModalita = false;
     for (const PagamentoFE& p : d.pagamenti) {
         if (p.importo == Currency() || p.tipo == kResto) continue;
         const TipoPagamentoFE t = tipi.value(p.tipo);
@@ -279,7 +289,6 @@ QStringList ControllaCorpoFE(db::Connection& conn, const DocumentoFE& d) {
         for (const auto& e : *colModalitaPagamento)
             valida = valida || e->Key == modalita;
         if (valida) continue;
-        senzaModalita = true;
         QString nome = t.descrizione.trimmed();
         // Meal vouchers are paid on types 1000 and above, without a register
         // total: FatturaPA has no payment mode for them.
@@ -303,6 +312,30 @@ QStringList ControllaCorpoFE(db::Connection& conn, const DocumentoFE& d) {
                              "Pagamento %1: modalità di pagamento %2 non valida per la fattura elettronica")
                              .arg(nome, modalita));
     }
+    return errori;
+}
+
+// The checks' rows after what was said already; a payment named for its
+// missing mode is not told again.
+void aggiungiErrori(const ControlloFE& controllo, bool senzaModalita, QStringList& errori) {
+    for (const auto& e : *controllo.errori()) {
+        if (senzaModalita && e->Field.endsWith(QLatin1String("ModalitaPagamento"))) continue;
+        const QString testo = e->Field + QStringLiteral(": ") + e->Description;
+        if (!errori.contains(testo)) errori << testo;
+    }
+}
+
+QString testoErrore(const std::exception& e) {
+    const RuntimeError* re = dynamic_cast<const RuntimeError*>(&e);
+    return QStringLiteral("Errore ") + QString::number(re ? re->number() : 0) + QStringLiteral(": ") +
+           (re ? re->description() : QString::fromLocal8Bit(e.what()));
+}
+
+} // namespace
+
+QStringList ControllaCorpoFE(db::Connection& conn, const DocumentoFE& d) {
+    QStringList errori = pagamentiSenzaModalita(conn, d);
+    const bool senzaModalita = !errori.isEmpty();
 
     // The body as the issuing would make it, through the model's checks.
     FatturaElettronicaBody body;
@@ -314,13 +347,89 @@ QStringList ControllaCorpoFE(db::Connection& conn, const DocumentoFE& d) {
     ControlloFE controllo;
     controllaLineeRiepilogoPagamenti(controllo, body);
     controllaCorpoInterscambio(controllo, body);
-    for (const auto& e : *controllo.errori()) {
-        // A payment without its mode has been named above.
-        if (senzaModalita && e->Field.endsWith(QLatin1String("ModalitaPagamento"))) continue;
-        const QString testo = e->Field + QStringLiteral(": ") + e->Description;
-        if (!errori.contains(testo)) errori << testo;
+    aggiungiErrori(controllo, senzaModalita, errori);
+    return errori;
+}
+
+void RiempiDatiDocumentoFE(const DocumentoFE& d, const QString& numero, const QDate& data,
+                           DatiGeneraliDocumentoType& doc) {
+    if (d.tipoDoc == QLatin1String("F"))
+        doc.TipoDocumento = d.differita ? QStringLiteral("TD24") : QStringLiteral("TD01");
+    else
+        doc.TipoDocumento = QStringLiteral("TD04");
+    doc.Numero = numero.trimmed();
+    doc.Data = data.toString(QStringLiteral("yyyy-MM-dd"));
+    doc.ImportoTotaleDocumento = d.totale * (d.tipoDoc == QLatin1String("N") ? -1.0 : 1.0);
+    doc.Divisa = QStringLiteral("EUR");
+    doc.Causale = d.causale;
+    const QString nota = LeggiIni(QStringLiteral("NOTACAUSALE"), QString(), QStringLiteral("FATTURAELETTRONICA"));
+    if (!nota.isEmpty())
+        doc.Causale2 = nota;
+}
+
+QStringList ControllaFatturaFE(db::Connection& conn, const DocumentoFE& d,
+                               const std::shared_ptr<FatturaElettronicaHeader>& header,
+                               const std::shared_ptr<DatiGeneraliType>& generali) {
+    QStringList errori = pagamentiSenzaModalita(conn, d);
+    const bool senzaModalita = !errori.isEmpty();
+    if (!header) {
+        errori << QStringLiteral("Intestazione della fattura elettronica mancante");
+        return errori;
+    }
+
+    // The document as the issuing will make it, under a number still to
+    // come: the customer's data, the references and the body.
+    FatturaElettronicaBody body;
+    if (generali) {
+        body.DatiGenerali->DatiOrdineAcquisto = generali->DatiOrdineAcquisto.get();
+        body.DatiGenerali->DatiContratto = generali->DatiContratto.get();
+        body.DatiGenerali->DatiConvenzione = generali->DatiConvenzione.get();
+    }
+    RiempiDatiDocumentoFE(d, QStringLiteral("1"), Clock::today(), *body.DatiGenerali->DatiGeneraliDocumento);
+    for (const auto& [numero, data] : d.ddt) body.DatiGenerali->DatiDDT->Add(numero, data);
+    QString rifiuto;
+    if (!RiempiCorpoFE(conn, d, body, rifiuto, {})) {
+        errori << rifiuto;
+        return errori;
+    }
+    ControlloFE controllo;
+    try {
+        FatturaElettronicaHeader& h = *header;
+        controllaTrasmissioneCedente(controllo, h);
+        controllaCessionario(controllo, h);
+        controllaDatiGeneraliDocumento(controllo, body);
+        controllaDocumentiCollegati(controllo, body);
+        controllaTrasporto(controllo, body);
+        controllaLineeRiepilogoPagamenti(controllo, body);
+        controllaSistemaInterscambio(controllo, h, body);
+    } catch (const std::exception& e) {
+        // A model that cannot be read is refused, never passed.
+        errori << controllo.prefisso() + QStringLiteral(": ") + testoErrore(e);
+    }
+    aggiungiErrori(controllo, senzaModalita, errori);
+    if (!errori.isEmpty()) return errori;
+
+    // What the writer refuses beyond the checks: the file's name, the schema.
+    try {
+        if (const QString nome = erroreNomeFileFE(*header); !nome.isEmpty()) {
+            errori << nome;
+            return errori;
+        }
+        TestoXml testo;
+        costruisciDocumento(testo, *header, body);
+        for (const ErroreSchema& e : validaSchemaFE(testo.testo().toUtf8()))
+            errori << e.elemento + QStringLiteral(": ") + e.messaggio;
+    } catch (const std::exception& e) {
+        errori << testoErrore(e);
     }
     return errori;
+}
+
+QStringList ControllaFatturaEmessaFE(db::Connection& conn, const DocumentoFE& d) {
+    FatturaElettronicaXml& fe = finestreFE().FE();
+    const std::shared_ptr<DatiGeneraliType> generali =
+        fe.FatturaElettronicaBody ? fe.FatturaElettronicaBody->DatiGenerali : nullptr;
+    return ControllaFatturaFE(conn, d, fe.FatturaElettronicaHeader, generali);
 }
 
 } // namespace bn::fe

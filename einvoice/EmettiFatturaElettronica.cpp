@@ -79,16 +79,35 @@ QString erroreProcedura(const RuntimeError& e) {
            QStringLiteral(") nella procedura EmettiFatturaElettronica");
 }
 
-void emetti(db::Connection& conn, int32_t idVendita, bool chiediConferma) {
+// How to make the file of a document stored without it.
+QString comeCrearlo(const QString& documento) {
+    return QStringLiteral("Documento elettronico non creato per ") + documento +
+           QStringLiteral(": il documento è registrato. Corretti i dati indicati, crearlo dalle vendite con "
+                          "«visual./annulla vendite»: scegliere il documento e premere "
+                          "«ristampa».");
+}
+
+// False when the document is left without a file it was due (one issued
+// before still counts); `nomeDocumento` names the document once read.
+bool emetti(db::Connection& conn, int32_t idVendita, bool chiediConferma, QString& nomeDocumento) {
     db::Recordset tv;
     if (!db::ApriRecordset(tv, QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"), conn,
                            db::cursortype::ForwardOnly, db::locktype::Optimistic, false, {gCodPV, idVendita}))
-        return;
+        return false;
     if (tv.eof()) {
         avviso(QStringLiteral("Vendita non trovata; documento elettronico non emesso"), kNotifica);
-        return;
+        return true;
     }
     NascondiOccupato();
+    {
+        const QString serieTesto = tv.text(QStringLiteral("TV_LETDOC")).trimmed();
+        nomeDocumento = (tv.text(QStringLiteral("TV_TIPODOC")) == QLatin1String("N")
+                             ? QStringLiteral("la nota di credito n. ")
+                             : QStringLiteral("la fattura n. ")) +
+                    QString::number(tv.integer(QStringLiteral("TV_NUMDOC"))) +
+                    (serieTesto.isEmpty() ? QString() : QLatin1Char('/') + serieTesto) + QStringLiteral(" del ") +
+                    tv.dateTime(QStringLiteral("TV_DATDOC")).date().toString(QStringLiteral("dd/MM/yyyy"));
+    }
 
     // The file of an earlier issue is replaced only once the new one is
     // written and recorded.
@@ -101,11 +120,13 @@ void emetti(db::Connection& conn, int32_t idVendita, bool chiediConferma) {
             QStringLiteral(". Si desidera sostituire il file? (Si tenga presente che se il file è già stato "
                            "inviato questo creerà problemi).");
         if (avviso(domanda, kDomandaNo) == kNo)
-            return;
+            return true;
         nomeVecchio = tv.text(QStringLiteral("TV_NOMEFATELE"));
+        // The file issued before stays whatever befalls the new one.
+        nomeDocumento.clear();
     } else if (chiediConferma) {
         if (avviso(QStringLiteral("Confermi generazione documento elettronico? )."), kDomanda) == kNo)
-            return;
+            return true;
     }
 
     FatturaElettronicaXml& fe = finestreFE().FE();
@@ -114,29 +135,18 @@ void emetti(db::Connection& conn, int32_t idVendita, bool chiediConferma) {
 
     // General document data.
     const QString tipoDoc = tv.text(QStringLiteral("TV_TIPODOC"));
-    const int segno = tipoDoc == QLatin1String("N") ? -1 : 1;
-    DatiGeneraliDocumentoType& doc = *dg.DatiGeneraliDocumento;
-    if (tipoDoc == QLatin1String("F"))
-        doc.TipoDocumento = tv.flag(QStringLiteral("TV_ISDIFF")) ? QStringLiteral("TD24") : QStringLiteral("TD01");
-    else
-        doc.TipoDocumento = QStringLiteral("TD04");
     QString numero = QString::number(tv.integer(QStringLiteral("TV_NUMDOC")));
     const QString serie = tv.text(QStringLiteral("TV_LETDOC"));
     if (!serie.trimmed().isEmpty())
         numero += QLatin1Char('/') + serie;
-    doc.Numero = numero.trimmed();
-    doc.Data = tv.dateTime(QStringLiteral("TV_DATDOC")).date().toString(QStringLiteral("yyyy-MM-dd"));
     const Currency totaleDocumento = tv.currency(QStringLiteral("TV_TOTALEDOCUMENTO"));
-    doc.ImportoTotaleDocumento = totaleDocumento * static_cast<double>(segno);
-    doc.Divisa = QStringLiteral("EUR");
-    doc.Causale = tv.text(QStringLiteral("TV_DESCAU"));
-    const QString nota = LeggiIni(QStringLiteral("NOTACAUSALE"), QString(), QStringLiteral("FATTURAELETTRONICA"));
-    if (!nota.isEmpty())
-        doc.Causale2 = nota;
-
     DocumentoFE documento;
     documento.tipoDoc = tipoDoc;
+    documento.differita = tv.flag(QStringLiteral("TV_ISDIFF"));
+    documento.causale = tv.text(QStringLiteral("TV_DESCAU"));
     documento.totale = totaleDocumento;
+    RiempiDatiDocumentoFE(documento, numero, tv.dateTime(QStringLiteral("TV_DATDOC")).date(),
+                          *dg.DatiGeneraliDocumento);
     for (int n = 0; n < 8; ++n) {
         const QString i = QString::number(n);
         SlotIvaFE& slot = documento.slot[static_cast<size_t>(n)];
@@ -151,7 +161,7 @@ void emetti(db::Connection& conn, int32_t idVendita, bool chiediConferma) {
     QString rifiuto;
     if (!RiempiCorpoFE(conn, documento, body, rifiuto, [](const QString& testo) { avviso(testo, kNotifica); })) {
         avviso(rifiuto, kNotifica);
-        return;
+        return false;
     }
     tv.close();
 
@@ -159,7 +169,7 @@ void emetti(db::Connection& conn, int32_t idVendita, bool chiediConferma) {
     fe.setXMLPath(cartellaDocumenti());
     if (!fe.CreateXML()) {
         finestreFE().mostraFatturaConErrori();
-        return;
+        return false;
     }
     const QString nome = fe.LastXMLFileName();
     try {
@@ -168,7 +178,7 @@ void emetti(db::Connection& conn, int32_t idVendita, bool chiediConferma) {
         QFile::remove(fileDi(nome));
         avviso(erroreProcedura(e), kNotifica);
         avviso(QStringLiteral("Documento elettronico non emesso"), kNotifica);
-        return;
+        return false;
     }
     if (nomeSemplice(nomeVecchio) && nomeVecchio != nome) {
         const QString vecchio = fileDi(nomeVecchio);
@@ -178,16 +188,22 @@ void emetti(db::Connection& conn, int32_t idVendita, bool chiediConferma) {
     avviso(QStringLiteral("Creato documento elettronico in ") + cartellaDocumenti() + QStringLiteral("/\r\n") + nome +
                QStringLiteral(".xml"),
            kNotifica);
+    return true;
 }
 
 } // namespace
 
 void EmettiFatturaElettronica(db::Connection& Connessione, int32_t IdVendita, bool ChiediConferma) {
+    QString documento;
+    bool fatto = false;
     try {
-        emetti(Connessione, IdVendita, ChiediConferma);
+        fatto = emetti(Connessione, IdVendita, ChiediConferma, documento);
     } catch (const RuntimeError& e) {
         avviso(erroreProcedura(e), kNotifica);
     }
+    // A document just stored without its file: the cashier is told how to
+    // make it (the archive's reprint asks again by itself).
+    if (!fatto && !ChiediConferma && !documento.isEmpty()) avviso(comeCrearlo(documento), kNotifica);
 }
 
 } // namespace bn::fe

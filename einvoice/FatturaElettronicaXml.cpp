@@ -45,6 +45,15 @@ template <typename T> const T& rif(const std::shared_ptr<T>& p) {
 
 } // namespace
 
+QString erroreNomeFileFE(const FatturaElettronicaHeader& header) {
+    const IdTrasmittenteType& idt = rif(rif(header.DatiTrasmissione).IdTrasmittente);
+    const QString prefisso = (idt.IdPaese + idt.IdCodice).toUpper();
+    if (idt.IdPaese.isEmpty() || idt.IdCodice.isEmpty() || !soloLettereCifre(prefisso))
+        return QStringLiteral("IdPaese e IdCodice del trasmittente devono contenere solo lettere e cifre: ") +
+               prefisso;
+    return QString();
+}
+
 FatturaElettronicaXml::FatturaElettronicaXml() { Clear(); }
 
 FatturaElettronicaXml::~FatturaElettronicaXml() = default;
@@ -90,10 +99,8 @@ bool FatturaElettronicaXml::CreateXML() {
         // checked before a progressive is spent.
         const IdTrasmittenteType& idt = rif(rif(rif(FatturaElettronicaHeader).DatiTrasmissione).IdTrasmittente);
         const QString prefisso = (idt.IdPaese + idt.IdCodice).toUpper();
-        if (idt.IdPaese.isEmpty() || idt.IdCodice.isEmpty() || !soloLettereCifre(prefisso)) {
-            rigaErrore(kCreaXml, QStringLiteral("IdPaese e IdCodice del trasmittente devono contenere solo "
-                                                "lettere e cifre: ") +
-                                     prefisso);
+        if (const QString errore = erroreNomeFileFE(*FatturaElettronicaHeader); !errore.isEmpty()) {
+            rigaErrore(kCreaXml, errore);
             m_lastXMLFileName.clear();
             mostraErrori();
             return false;

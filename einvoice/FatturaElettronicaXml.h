@@ -33,6 +33,10 @@ public:
     virtual void svuotaRigheErrori() {}
 };
 
+// Why the file could not be named after the transmitter (its IdPaese and
+// IdCodice must be letters and digits), or nothing.
+QString erroreNomeFileFE(const FatturaElettronicaHeader& header);
+
 // The writer half of the e-invoice control: the model's roots, the output
 // folder, and CreateXML, which validates the model, takes the next
 // progressive of the shared counter and writes the FatturaPA file. It knows

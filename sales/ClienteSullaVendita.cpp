@@ -120,29 +120,31 @@ void frmVendita::cbCliente_Click() {
 }
 
 void frmVendita::cbCliente_Change() {
-    // Choosing an entry writes its name into the box: that is a choice,
-    // not typing, and must not search again by the name.
-    const int scelto = cbCliente->currentIndex();
-    if (scelto >= 0 && cbCliente->currentText() == cbCliente->itemText(scelto)) return;
-    if (cbCliente->currentText().isEmpty() && cbCliente->currentIndex() >= 0) {
+    // The typing is searched by the box's completion; a box emptied, by the
+    // cashier or by the screen, leaves the sale without its customer.
+    if (!cbCliente->currentText().isEmpty()) return;
+    if (cbCliente->currentIndex() >= 0) {
         const QSignalBlocker blocco(cbCliente);
         cbCliente->setCurrentIndex(-1);
         cbCliente->setEditText(QString());
     }
-    if (cbCliente->currentText().isEmpty()) cbCliente_Click();
-    CercaClienteCombo(m_conn, *cbCliente, *cbCodCli);
+    if (cbCodCli->currentIndex() >= 0 || m_vendita->cliente().scelto) cbCliente_Click();
 }
 
 void frmVendita::scegliChiaveCliente(const QString& chiave, Qt::CaseSensitivity maiuscole) {
     completaAnagrafiche(*cbCliente);
-    for (int i = 0; i < cbCodCli->count(); ++i)
-        if (QString::compare(cbCodCli->itemText(i), chiave, maiuscole) == 0) {
-            if (cbCliente->currentIndex() == i)
-                cbCliente_Click();
-            else
-                cbCliente->setCurrentIndex(i);
-            return;
-        }
+    // The lists may hold only the matches of a name typed before.
+    for (int giro = 0; giro < 2; ++giro) {
+        for (int i = 0; i < cbCodCli->count(); ++i)
+            if (QString::compare(cbCodCli->itemText(i), chiave, maiuscole) == 0) {
+                if (cbCliente->currentIndex() == i)
+                    cbCliente_Click();
+                else
+                    cbCliente->setCurrentIndex(i);
+                return;
+            }
+        if (giro == 0) CercaAnagrafica(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());
+    }
 }
 
 // Focus and keys of the customer box: while it has the focus the key map
@@ -162,6 +164,8 @@ bool frmVendita::clienteEvento(QEvent* event) {
     else if (event->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(event)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            // Return chooses the name the box shows, then goes on.
+            confermaAnagrafica(*cbCliente);
             if (cbCodCli->currentIndex() >= 0) txInput->setFocus();
             return true;
         }
@@ -204,7 +208,10 @@ void frmVendita::cmdNuovoCliente_Click() {
 void frmVendita::cercaCliente(const QString& testo) {
     const QList<VoceAnagrafica> voci = titolariFidelity(m_conn, testo);
     if (voci.size() != 1) {
+        // Searched as if typed into the box, and its match chosen.
         cbCliente->setEditText(testo);
+        CercaClienteCombo(m_conn, *cbCliente, *cbCodCli);
+        confermaAnagrafica(*cbCliente);
     } else {
         {
             const QSignalBlocker bloccoNomi(cbCliente);

@@ -179,6 +179,13 @@ void ripartisciImporto(Currency quanto, const std::vector<size_t>& indici, std::
 
 std::vector<double> pezziVenduti(const std::vector<RigaVendita>& righe) { return abbina(righe).rimasti; }
 
+std::vector<PresaRiga> preseRighe(const std::vector<RigaVendita>& righe) {
+    std::vector<PresaRiga> out;
+    for (const Abbinamento::Parte& p : abbina(righe).parti)
+        out.push_back({p.ripresa, p.venduta, p.pezzi, p.intera, p.importo});
+    return out;
+}
+
 RipartoSconti ripartisciSconti(const std::vector<RigaVendita>& righe) {
     const size_t n = righe.size();
     const Abbinamento a = abbina(righe);

@@ -59,6 +59,18 @@ struct RipartoSconti {
 
 RipartoSconti ripartisciSconti(const std::vector<RigaVendita>& righe);
 
+// What takes back each row sold before it, as the sharing pairs them: the
+// part of row `ripresa` that takes back `pezzi` pieces of row `venduta` (or,
+// with `intera`, an amount of it), worth `importo` of the taking-back row.
+struct PresaRiga {
+    size_t ripresa = 0;
+    size_t venduta = 0;
+    double pezzi = 0;
+    bool intera = false;
+    Currency importo;
+};
+std::vector<PresaRiga> preseRighe(const std::vector<RigaVendita>& righe);
+
 // The pieces each row still sells once what takes it back in the same sale
 // is counted, 0 on a row that sells nothing (a gift's row, a package use,
 // a return); what the offers count.

@@ -423,7 +423,12 @@ void frmVendita::collega() {
         {cmdVediPacchetti, &frmVendita::cmdVediPacchetti_Click},
     };
     for (const auto& [b, gestore] : tasti) connect(b, &stMultiButton::Click, this, gestore);
-    connect(cbCliente, &QComboBox::currentIndexChanged, this, [this] { cbCliente_Click(); });
+    // The customer box completes what the cashier types as every customer
+    // box does: the name is suggested, and chosen by Return, by leaving the
+    // box or from the list; the keys typed stay in the box.
+    collegaAnagrafiche(
+        *cbCliente, *cbCodCli, [this] { CercaClienteCombo(m_conn, *cbCliente, *cbCodCli); },
+        [this] { cbCliente_Click(); });
     connect(cbCliente, &QComboBox::editTextChanged, this, [this] { cbCliente_Change(); });
     collegaPacchetti();
 }

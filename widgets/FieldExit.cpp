@@ -12,8 +12,8 @@ namespace {
 
 class FieldExitFilter : public QObject {
 public:
-    FieldExitFilter(QWidget* field, std::function<bool()> check)
-        : QObject(field), m_field(field), m_check(std::move(check)) {
+    FieldExitFilter(QWidget* field, std::function<bool()> check, bool operatorOnly = false)
+        : QObject(field), m_field(field), m_check(std::move(check)), m_operatorOnly(operatorOnly) {
         field->installEventFilter(this);
     }
 
@@ -21,6 +21,9 @@ public:
         if (watched != m_field || event->type() != QEvent::FocusOut || m_running) return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+        if (m_operatorOnly && reason != Qt::MouseFocusReason && reason != Qt::TabFocusReason &&
+            reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+            return false;
         m_running = true;
         const QPointer<QWidget> field = m_field;
         const bool leave = m_check();
@@ -34,6 +37,7 @@ public:
 private:
     QWidget* m_field;
     std::function<bool()> m_check;
+    bool m_operatorOnly = false;
     bool m_running = false;
 };
 
@@ -48,6 +52,17 @@ void onFieldExit(QWidget* field, std::function<void()> handler) {
 
 void onFieldCheck(QWidget* field, std::function<bool()> check) {
     if (field) new FieldExitFilter(field, std::move(check));
+}
+
+void onFieldLeftByOperator(QWidget* field, std::function<void()> handler) {
+    if (field)
+        new FieldExitFilter(
+            field,
+            [handler = std::move(handler)] {
+                handler();
+                return true;
+            },
+            true);
 }
 
 } // namespace bn

@@ -18,4 +18,9 @@ void onFieldExit(QWidget* field, std::function<void()> handler);
 // false puts the focus back on it.
 void onFieldCheck(QWidget* field, std::function<bool()> check);
 
+// Leaving a field by the operator's own hand only (Tab, a click, a
+// shortcut): the program moving the focus, a closing window's among those
+// moves, does not count.
+void onFieldLeftByOperator(QWidget* field, std::function<void()> handler);
+
 } // namespace bn

@@ -55,6 +55,8 @@ public:
     std::shared_ptr<vistora::Tail> Tail() { return m_engine.tail(); }
     void setTail(std::shared_ptr<vistora::Tail> s);
     std::shared_ptr<vistora::Tail> LastTail() { return m_engine.lastTail(); }
+    // The definition has a last page's tail (LastTail makes an empty one).
+    bool HasLastTail() const { return m_engine.hasLastTail(); }
     void setLastTail(std::shared_ptr<vistora::Tail> s);
 
     void sRect(float StartX, float StartY, float EndX, float EndY, int16_t Width, int16_t Style, int32_t Color);

@@ -5,8 +5,10 @@
 #include "db/DbAccess.h"
 #include "db/SqlDialect.h"
 #include "db/StatementCache.h"
+#include "widgets/FieldExit.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -360,6 +362,101 @@ void completaAnagrafiche(QComboBox& nomi) {
 
 namespace {
 
+// The one completion of the customer boxes, wired by collegaAnagrafiche:
+// the search as you type only suggests (the first match, its name
+// completing what was typed, the rest selected so the next key replaces
+// it), and the choice is made by Return, by leaving the box or by the list.
+// Typing ends the choice made before, so the window never shows one
+// customer while the box names another.
+class Completamento : public QObject {
+public:
+    static const QString& nome() {
+        static const QString n = QStringLiteral("bnCompletamentoAnagrafica");
+        return n;
+    }
+    static Completamento* di(QComboBox& nomi) {
+        return static_cast<Completamento*>(nomi.findChild<QObject*>(nome(), Qt::FindDirectChildrenOnly));
+    }
+
+    Completamento(QComboBox& nomi, QComboBox& chiavi, std::function<void()> scelta)
+        : QObject(&nomi), m_nomi(nomi), m_chiavi(chiavi), m_scelta(std::move(scelta)) {
+        setObjectName(nome());
+        nomi.installEventFilter(this);
+        // Leaving the box chooses what it shows, when the operator moves on
+        // within the window (the program moving the focus, a window going
+        // away among those moves, chooses nothing).
+        onFieldLeftByOperator(&nomi, [this] {
+            const QWidget* dove = QApplication::focusWidget();
+            if (dove && dove->window() == m_nomi.window() && m_nomi.isVisible()) conferma();
+        });
+    }
+
+    QComboBox& chiavi() const { return m_chiavi; }
+    // What the last search suggested: the entry, and the text the box
+    // showed for it.
+    void suggerisci(int indice, const QString& testo) {
+        m_indice = indice;
+        m_testo = testo;
+    }
+    void segui(int i) {
+        if (m_chiavi.currentIndex() != i) m_chiavi.setCurrentIndex(i);
+        if (m_scelta) m_scelta();
+    }
+    void dimenticaScelta() { m_scelta = {}; }
+
+    // Chooses what the box shows: the suggestion, an entry of that very
+    // name, or nobody; the window hears of it only when the choice changes.
+    void conferma() {
+        const QString testo = m_nomi.currentText();
+        int scelto = -1;
+        if (!testo.trimmed().isEmpty()) {
+            const int attuale = m_nomi.currentIndex();
+            if (attuale >= 0 && m_nomi.itemText(attuale) == testo)
+                scelto = attuale;
+            else if (m_indice >= 0 && m_indice < m_nomi.count() && testo == m_testo)
+                scelto = m_indice;
+            else
+                for (int i = 0; i < m_nomi.count() && scelto < 0; ++i)
+                    if (m_nomi.itemText(i).compare(testo, Qt::CaseInsensitive) == 0) scelto = i;
+        }
+        m_indice = -1;
+        if (scelto == m_chiavi.currentIndex() && m_nomi.currentIndex() == scelto) return;
+        if (scelto >= 0) {
+            if (m_nomi.currentIndex() != scelto)
+                m_nomi.setCurrentIndex(scelto);
+            else
+                segui(scelto);
+            return;
+        }
+        const bool eraScelto = m_chiavi.currentIndex() >= 0;
+        {
+            const QSignalBlocker bloccoNomi(m_nomi);
+            const QSignalBlocker bloccoChiavi(m_chiavi);
+            m_nomi.setCurrentIndex(-1);
+            m_chiavi.setCurrentIndex(-1);
+            m_nomi.setEditText(testo);
+        }
+        if (eraScelto && m_scelta) m_scelta();
+    }
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (oggetto != &m_nomi) return false;
+        if (evento->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(evento)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) conferma();
+        }
+        return false;
+    }
+
+private:
+    QComboBox& m_nomi;
+    QComboBox& m_chiavi;
+    std::function<void()> m_scelta;
+    int m_indice = -1;
+    QString m_testo;
+};
+
 // How the searches as you type differ: the filter's blanks, when a match is
 // chosen, and how much of the name counts as typed.
 struct ModoRicerca {
@@ -368,6 +465,7 @@ struct ModoRicerca {
     bool sceltaAncheVuoto = false;  // a match is chosen for a blank text too
     bool digitatiSenzaSpazi = false; // the typed part ends at its last letter
     bool semprefuoco = false;        // the list takes the focus even for one match
+    bool suggerisce = false;         // the completion only suggests (customer boxes)
 };
 
 // Keys typed while the search reads the database, or while the window
@@ -384,8 +482,28 @@ void cercaCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const 
                          testiChiavi);
         if (nomi.currentText() != digitato) continue;
         mettiAnagrafiche(nomi, chiavi, testiNomi, testiChiavi);
+        Completamento* completamento = m.suggerisce ? Completamento::di(nomi) : nullptr;
+        if (completamento) completamento->suggerisci(-1, QString());
         if (nomi.count() == 0 || (!m.sceltaAncheVuoto && digitato.trimmed().isEmpty())) {
             rimettiTesto(nomi, digitato);
+            return;
+        }
+        if (completamento) {
+            // The first match completes the name being typed; one found by
+            // its card or code leaves the typed text as it is.
+            const QString scritto = m.digitatiSenzaSpazi ? digitato.trimmed() : digitato;
+            const QString primo = nomi.itemText(0);
+            if (primo.startsWith(scritto, Qt::CaseInsensitive)) {
+                {
+                    const QSignalBlocker blocco(nomi);
+                    nomi.setEditText(primo);
+                }
+                nomi.setFocus();
+                selezionaCompletamento(nomi, scritto.size());
+            } else {
+                rimettiTesto(nomi, digitato);
+            }
+            completamento->suggerisci(0, nomi.currentText());
             return;
         }
         {
@@ -407,7 +525,9 @@ void cercaCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const 
 void CercaClienteCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi) {
     const Rientro guardia(g_cercaCliente);
     if (!guardia.entered()) return;
-    cercaCombo(conn, nomi, chiavi, ModoRicerca{QStringLiteral("C")});
+    ModoRicerca m{QStringLiteral("C")};
+    m.suggerisce = true;
+    cercaCombo(conn, nomi, chiavi, m);
 }
 
 void CercaAnagraficaCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi) {
@@ -415,6 +535,7 @@ void CercaAnagraficaCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chia
     if (!guardia.entered()) return;
     ModoRicerca m{QStringLiteral("A")};
     m.digitatiSenzaSpazi = true;
+    m.suggerisce = true;
     cercaCombo(conn, nomi, chiavi, m);
 }
 
@@ -439,15 +560,28 @@ void collegaAnagrafiche(QComboBox& nomi, QComboBox& chiavi, const std::function<
                         const std::function<void()>& scelta) {
     // Two completions would type over each other.
     nomi.setCompleter(nullptr);
-    if (QLineEdit* edit = nomi.lineEdit())
-        QObject::connect(edit, &QLineEdit::textEdited, &nomi, [cerca] { cerca(); });
-    const auto segui = [&chiavi, scelta](int i) {
-        if (chiavi.currentIndex() != i) chiavi.setCurrentIndex(i);
-        if (scelta) scelta();
-    };
+    auto* completamento = new Completamento(nomi, chiavi, scelta);
+    if (QLineEdit* edit = nomi.lineEdit()) {
+        // The list's own choice of an entry named as the box when its edit
+        // finishes would choose a suggestion behind the completion's back,
+        // even while the window closes.
+        QObject::disconnect(edit, SIGNAL(editingFinished()), &nomi, nullptr);
+        QObject::connect(edit, &QLineEdit::textEdited, completamento, [completamento, cerca] {
+            // Typing ends the choice made before; the window hears of it.
+            const bool scelto = completamento->chiavi().currentIndex() >= 0;
+            completamento->suggerisci(-1, QString());
+            cerca();
+            if (scelto && completamento->chiavi().currentIndex() < 0) completamento->segui(-1);
+        });
+    }
     // A choice of the same entry again raises no change: the click counts too.
-    QObject::connect(&nomi, &QComboBox::currentIndexChanged, &chiavi, segui);
-    QObject::connect(&nomi, &QComboBox::activated, &chiavi, segui);
+    QObject::connect(&nomi, &QComboBox::currentIndexChanged, completamento,
+                     [completamento](int i) { completamento->segui(i); });
+    QObject::connect(&nomi, &QComboBox::activated, completamento, [completamento](int i) { completamento->segui(i); });
+}
+
+void confermaAnagrafica(QComboBox& nomi) {
+    if (Completamento* c = Completamento::di(nomi)) c->conferma();
 }
 
 void scegliAnagrafica(QComboBox& nomi, QComboBox& chiavi, int indice) {

@@ -68,10 +68,13 @@ void completaAnagrafiche(QComboBox& nomi);
 
 // Search as you type, for the text-change event of an editable name list:
 // refills both lists from the text typed so far and, when something
-// matches, chooses the first match and selects the part of its name after
-// the typed characters, so the next keystroke replaces it. Each guards
-// itself against the nested change events its own list changes raise.
-// Kinds "C", "F" and "A" respectively.
+// matches, completes the typed name with the first match and selects the
+// part after the typed characters, so the next keystroke replaces it. On a
+// customer box wired by collegaAnagrafiche (kinds "C" and "A") the match is
+// a suggestion, chosen by Return, by leaving the box or from the list; a
+// supplier box, or a box not wired so, chooses the first match at once.
+// Each guards itself against the nested change events its own list
+// changes raise. Kinds "C", "F" and "A" respectively.
 void CercaClienteCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi);
 void CercaFornitoreCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi);
 void CercaAnagraficaCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi);
@@ -80,12 +83,17 @@ void CercaAnagraficaCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chia
 QString chiaveScelta(const QComboBox& chiavi);
 
 // Wires an editable name list to its key list: what the operator types, and
-// never a text the window sets, runs cerca (one of the searches above); every
-// choice of a name, the operator's or the window's, chooses the key at the
-// same index and then runs scelta when given. The list's own completer is
-// removed: the search completes the name itself.
+// never a text the window sets, runs cerca (one of the searches above), and
+// ends the choice made before; Return and leaving the box choose what the box
+// shows (the suggestion, an entry of that name, or nobody); every choice of a
+// name, the operator's or the window's, chooses the key at the same index
+// and then runs scelta when given, as does a choice ended. The list's own
+// completer is removed: the search completes the name itself.
 void collegaAnagrafiche(QComboBox& nomi, QComboBox& chiavi, const std::function<void()>& cerca,
                         const std::function<void()>& scelta = {});
+
+// Chooses now what a wired name list shows, as Return would.
+void confermaAnagrafica(QComboBox& nomi);
 
 // Chooses the entry at indice (-1: none) in both lists.
 void scegliAnagrafica(QComboBox& nomi, QComboBox& chiavi, int indice);

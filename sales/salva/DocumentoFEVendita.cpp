@@ -110,6 +110,7 @@ int32_t CodiceIvaRiga(const Vendita& vendita, int32_t reparto, int32_t codiceRig
 bool ControlloFatturaElettronica(Vendita& vendita, StatoSalvataggio& stato) {
     DocumentoFE documento;
     documento.tipoDoc = stato.tipoDoc;
+    documento.causale = Traduci(QStringLiteral("Vendita"));
     documento.totale = vendita.totale() + vendita.ivaSplit();
     documento.esigibilita = vendita.cliente().esigibilitaIva;
     documento.slot = riepilogo(vendita);

@@ -334,6 +334,60 @@ TEST_P(FattureDiCassaTest, ASplitPaymentInvoiceTotalsItsVatAndIsPaidWithout) {
                       {"AliquotaIVA", "ImponibileImporto", "Imposta", "EsigibilitaIVA"}),
               QStringList({"10.00|2.18|0.22|S", "22.00|10.25|2.25|S"}));
     EXPECT_EQ(blocchi(xml, QStringLiteral("DettaglioPagamento"), {"ImportoPagamento"}), QStringList{"12.43"});
+    // The printed invoice says the VAT is the customer's to pay.
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString stampa =
+        bn::test::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(stampa.simplified().contains(QStringLiteral("Scissione dei pagamenti"))) << stampa.toStdString();
+}
+
+// A customer whose data the file cannot carry stops the invoice before its
+// number, the cashier told which field; nothing is stored and the sale stays.
+TEST_P(FattureDiCassaTest, ACustomerTheFileCannotCarryStopsTheInvoiceBeforeItsNumber) {
+    const struct {
+        const char* nome;
+        const char* modifica;
+        const char* campo;
+    } casi[] = {
+        {"a British postcode", "UPDATE CLIFOR SET CF_CAP='SW1A2AA', CF_NAZIONE='GB'", "Cap"},
+        {"a foreign private person with no identifier",
+         "UPDATE CLIFOR SET CF_SESSO='F', CF_CF_PIVA='', CF_CODFISC='', CF_NAZIONE='GB'", "CodiceFiscale"},
+        {"a VAT number with no country", "UPDATE CLIFOR SET CF_RESFISC=''", "IdPaese"},
+        {"a name the file's letters do not hold", "UPDATE CLIFOR SET CF_COGNOME='Dvořák'", "Denominazione"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM CLIFOR");
+        cliente(Cliente{.codice = QStringLiteral("C0001")});
+        exec(QString::fromUtf8(c.modifica));
+        frmVendita& w = fattura({"A2"});
+        const int prima = numeroFatture();
+        msgs.expect(QStringLiteral("Documento non emesso: la fattura elettronica verrebbe scartata"), 1);
+        paga(w, "12,50");
+        const QString detto = msgs.texts().isEmpty() ? QString() : msgs.texts().last();
+        EXPECT_TRUE(detto.contains(QString::fromLatin1(c.campo))) << detto.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
+        EXPECT_EQ(numeroFatture(), prima);
+        EXPECT_EQ(w.LV->topLevelItemCount(), 1);
+    }
+}
+
+// A file that cannot be written once the invoice has its number: the
+// invoice stays, and the cashier is told how to make its file.
+TEST_P(FattureDiCassaTest, AnInvoiceWhoseFileFailsTellsHowToMakeIt) {
+    // The folder of the files is taken by a file of that name.
+    QFile ostacolo(cartella().chopped(1));
+    ASSERT_TRUE(ostacolo.open(QIODevice::WriteOnly));
+    ostacolo.close();
+    frmVendita& w = fattura({"A2"});
+    msgs.expect(QStringLiteral("nella procedura CreateXML"), 1);
+    msgs.expect(QStringLiteral("Documento elettronico non creato per la fattura n. "), 1);
+    paga(w, "12,50");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='F' AND TV_NOMEFATELE IS NULL"), 1);
+    const QString detto = msgs.texts().isEmpty() ? QString() : msgs.texts().last();
+    EXPECT_TRUE(detto.contains(QStringLiteral("«visual./annulla vendite»"))) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(QStringLiteral("«ristampa»"))) << detto.toStdString();
+    QFile::remove(cartella().chopped(1));
 }
 
 BN_ON_BOTH_ENGINES(FattureDiCassaTest);

@@ -27,13 +27,14 @@ Currency eur(const char* s) { return Currency::fromDecimalText(QString::fromLati
 class FatturaDifferitaScontiTest : public EmissioneTest {
 protected:
     void SetUp() override {
+        // Kept before a skip, so that the skipped test puts back what was there.
+        m_servizi = serviziFatturaElettronica();
+        m_stampe = stampeDocumenti();
+        m_admin = gOpAdmin;
         EmissioneTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Clock::setFixed(QDateTime(QDate(2024, 3, 12), QTime(10, 0)));
-        m_servizi = serviziFatturaElettronica();
-        m_stampe = stampeDocumenti();
         stampeDocumenti().fattura = [](db::Connection&, int32_t, bool) {};
-        m_admin = gOpAdmin;
         gOpAdmin = true;
         gFormatoValuta = QStringLiteral("#,##0.00");
         // As start-up installs them.
@@ -157,6 +158,8 @@ TEST_P(FatturaDifferitaScontiTest, TheInvoiceOfDiscountedReceiptsAddsUpAndSaysWh
     ASSERT_TRUE(LeggiRecordDocumento(conn(), QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE WHERE TV_ID=?"),
                                      {static_cast<qlonglong>(r.id)}, campi.record));
     ASSERT_TRUE(CaricaRigheDocumento(conn(), kNegozio, static_cast<int32_t>(r.id), campi.righe));
+    vistora::Head testa;
+    campi.inizio(testa);
     vistora::Body corpo;
     for (bool fine = false; !fine;) campi.rigaCorpo(corpo, fine);
     EXPECT_EQ(totaliRighe, (QStringList{"1,29", "7,90", "-0,50", "5,39"}));

@@ -42,17 +42,18 @@ TEST(DataInizioFatturazione, AroundTheFifteenthAndAcrossTheYear) {
 class FatturaDifferitaTest : public ServicesTest {
 protected:
     void SetUp() override {
+        // Kept before a skip, so that the skipped test puts back what was there.
+        m_admin = gOpAdmin;
+        m_servizi = serviziFatturaElettronica();
+        m_stampe = stampeDocumenti();
         ServicesTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        m_admin = gOpAdmin;
         gOpAdmin = true;
         gFormatoValuta = QStringLiteral("#,##0.00");
         gNumeratoreFattDiff = 0;
         gLetteraleFatture = QString();
         gLetteraleFattDiff = QStringLiteral("D");
         Clock::setFixed(dt("2026-03-09 10:00:00"));
-        m_servizi = serviziFatturaElettronica();
-        m_stampe = stampeDocumenti();
         stampeDocumenti().fattura = [this](db::Connection&, int32_t id, bool registratore) {
             stampate << QStringLiteral("%1:%2").arg(id).arg(registratore);
         };
@@ -163,7 +164,7 @@ TEST_P(FatturaDifferitaTest, TwoReceiptsMakeOneInvoiceWithAnUnpaidReceivable) {
                    "WHERE TV_ID=?",
                    id),
               QStringList{"NEG1|F||1|-1|FD|Fattura differita|NEG1|C1|Rossi|Mario|Via Roma 1|00100|Roma|RM|IT|"
-                          "RSSMRA80A01H501U||||0|MARIO|1|<null>|<null>"});
+                          "RSSMRA80A01H501U||||0|MARIO|1|<null>|I"});
     EXPECT_EQ(dateTime("SELECT TV_DATDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=?", id), dt("2026-03-09 00:00:00"));
     EXPECT_EQ(dateTime("SELECT TV_DATORA FROM MOVIMENTI_TESTATE WHERE TV_ID=?", id), dt("2026-03-09 10:00:00"));
     EXPECT_EQ(rows("SELECT CAST(TV_TOTMERCE AS INTEGER), CAST(TV_TOTALEDOCUMENTO AS INTEGER), TV_CODIVA0, "

@@ -452,8 +452,9 @@ TEST_P(PagineCassaTest, DeferredInvoiceFromTheTickedDocuments) {
     w.selezionaScheda(QStringLiteral("fatdif"));
     msgs.expect(QStringLiteral("Selezionare almeno un documento"), mb::OK);
     w.cmdEmettiFattura->Click();
-    w.cbClienti1->setEditText(QStringLiteral("Ros"));
+    QTest::keyClicks(w.cbClienti1, "Ros");
     EXPECT_EQ(w.cbClienti1->currentText(), QStringLiteral("Rossi Mario"));
+    QTest::keyClick(w.cbClienti1, Qt::Key_Return);
     ASSERT_EQ(colonna(w.LVSco, 2), (QStringList{"Scontrino 11", "Scontrino 12"}));
     w.LVSco->topLevelItem(0)->setCheckState(0, Qt::Checked);
     w.LVSco->topLevelItem(1)->setCheckState(0, Qt::Checked);
@@ -467,9 +468,77 @@ TEST_P(PagineCassaTest, DeferredInvoiceFromTheTickedDocuments) {
     ASSERT_EQ(stampate.size(), 1);
     EXPECT_EQ(scalar("SELECT TV_SC_ASS FROM MOVIMENTI_TESTATE WHERE TV_ID=2").toInt(), stampate[0]);
     // Emptying the name empties the list.
-    w.cbClienti1->setEditText(QString());
+    w.cbClienti1->lineEdit()->selectAll();
+    QTest::keyClick(w.cbClienti1, Qt::Key_Backspace);
     EXPECT_EQ(w.LVSco->topLevelItemCount(), 0);
     stampeDocumenti() = stampe;
+}
+
+// Every customer box of the window completes what is typed the same way:
+// the keys stay in the box, the name is suggested with the rest selected
+// (so the next key replaces it), and Return chooses it; the page lists the
+// customer chosen, never one the box no longer names.
+TEST_P(PagineCassaTest, TheCustomerBoxesCompleteWhatIsTypedAndReturnChooses) {
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES "
+         "('NEG1', 'C2', 'Bianchi', 'Laura', 1), ('NEG1', 'C3', 'Britti', 'Anna', 1), "
+         "('NEG1', 'C4', 'Trattoria Da Gino S.r.l.', '', 1)");
+    for (const auto& [id, cliente] : QList<std::pair<int, const char*>>{{1, "C2"}, {2, "C3"}, {3, "C4"}})
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_CAUSALE, "
+             "TV_CF_CODPV, TV_CLIENTE, TV_TOTALEDOCUMENTO) VALUES ('NEG1', ?, 'S', ?, ?, 'VE', 'NEG1', ?, 10)",
+             {id, 20 + id, dt("2026-03-02 00:00:00"), cliente});
+    frmIncassi w;
+    w.show();
+    w.selezionaScheda(QStringLiteral("fatdif"));
+    QApplication::setActiveWindow(&w);
+    const struct {
+        QComboBox* nomi;
+        QComboBox* chiavi;
+    } scatole[] = {{w.cbClienti1, w.cbCodCli1}, {w.cbClienti, w.cbCodCli}, {w.cbCliente, w.cbCodCliente},
+                   {w.cbCliFor, w.cbCodCliFor}, {w.cbClienteBR, w.cbCodCliBR}};
+    const struct {
+        const char* digitato;
+        const char* suggerito;
+        const char* selezionato;
+        const char* chiave;
+    } casi[] = {{"Brit", "Britti Anna", "ti Anna", "NEG1|C3"},
+                {"Tratt", "Trattoria Da Gino S.r.l.", "oria Da Gino S.r.l.", "NEG1|C4"},
+                {"bian", "Bianchi Laura", "chi Laura", "NEG1|C2"}};
+    for (const auto& s : scatole) {
+        SCOPED_TRACE(s.nomi->objectName().toStdString());
+        for (const auto& c : casi) {
+            SCOPED_TRACE(c.digitato);
+            s.nomi->setFocus();
+            s.nomi->lineEdit()->selectAll();
+            QTest::keyClick(s.nomi, Qt::Key_Backspace);
+            QTest::keyClicks(s.nomi, QString::fromLatin1(c.digitato));
+            EXPECT_EQ(s.nomi->currentText(), QString::fromLatin1(c.suggerito));
+            EXPECT_EQ(s.nomi->lineEdit()->selectedText(), QString::fromLatin1(c.selezionato));
+            EXPECT_EQ(s.chiavi->currentIndex(), -1) << "a suggestion is not a choice";
+            QTest::keyClick(s.nomi, Qt::Key_Return);
+            EXPECT_EQ(s.chiavi->currentText(), QString::fromLatin1(c.chiave));
+            EXPECT_EQ(s.nomi->currentText(), QString::fromLatin1(c.suggerito));
+        }
+    }
+    // The deferred invoice lists the chosen customer's receipts; typing
+    // another name empties the list until that one is chosen.
+    EXPECT_EQ(colonna(w.LVSco, 2), QStringList{"Scontrino 21"});
+    w.cbClienti1->setFocus();
+    w.cbClienti1->lineEdit()->selectAll();
+    QTest::keyClicks(w.cbClienti1, "Bri");
+    EXPECT_EQ(w.LVSco->topLevelItemCount(), 0);
+    QTest::keyClick(w.cbClienti1, Qt::Key_Return);
+    EXPECT_EQ(colonna(w.LVSco, 2), QStringList{"Scontrino 22"});
+    // A name nobody has chooses nobody.
+    QTest::keyClicks(w.cbClienti1, "zz");
+    QTest::keyClick(w.cbClienti1, Qt::Key_Return);
+    EXPECT_EQ(w.cbCodCli1->currentIndex(), -1);
+    EXPECT_EQ(w.LVSco->topLevelItemCount(), 0);
+    // Leaving the box chooses what it shows, as Return does.
+    w.cbClienti1->lineEdit()->selectAll();
+    QTest::keyClicks(w.cbClienti1, "Trat");
+    w.LVSco->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(w.cbCodCli1->currentText(), QStringLiteral("NEG1|C4"));
+    EXPECT_EQ(colonna(w.LVSco, 2), QStringList{"Scontrino 23"});
 }
 
 TEST_P(PagineCassaTest, MealVoucherInvoiceFromTheTickedTypes) {

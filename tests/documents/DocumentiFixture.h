@@ -203,6 +203,8 @@ protected:
         engine.File = QStringLiteral(BN_DOCUMENTS_MODELLI "/") + modulo;
         engine.DataPath = gDataPath;
         engine.ReadDefinitionFile();
+        // As the print window does: the last tail tells what it has room for.
+        campi.piedeFinale = engine.hasLastTail() ? engine.lastTail().get() : nullptr;
         campi.rigaCorrente = 1;
         engine.layOut(surface, eventi);
         pagine = surface.sheetCount();

@@ -164,7 +164,10 @@ TEST_P(ClienteSospeseTest, TheCustomerStripPricesTheRowsForEachCustomer) {
         const char* puntiVendita;
     } casi[] = {
         {"typed name, customer without card",
-         [&] { QTest::keyClicks(w.cbCliente, "ross"); },
+         [&] {
+             QTest::keyClicks(w.cbCliente, "ross");
+             QTest::keyClick(w.cbCliente, Qt::Key_Return);
+         },
          {"CAFFE|1|10,00|-10|9,00", "OLIO|1|5,00|-10|4,50"}, "0", "0"},
         {"card read at the input: loyalty price and points, the unused balance",
          [&] { scansiona(w, "040000000001"); },
@@ -173,6 +176,7 @@ TEST_P(ClienteSospeseTest, TheCustomerStripPricesTheRowsForEachCustomer) {
          [&] {
              w.cbCliente->setEditText(QString());
              QTest::keyClicks(w.cbCliente, "Rossi");
+             QTest::keyClick(w.cbCliente, Qt::Key_Return);
          },
          // the emptied box put list prices back first
          {"CAFFE|1|10,00|-10|9,00", "OLIO|1|5,00|-10|4,50"}, "0", "0"},
@@ -213,29 +217,47 @@ TEST_P(ClienteSospeseTest, EnterInTheCustomerBoxMovesOnOnlyOnceAChoiceIsMade) {
     EXPECT_FALSE(w.mFocusCliente);
 }
 
-// Keys that reach the box while the window takes the choice of a match (a
-// busy till) go where the cashier typed them: the box completes what was
-// typed, never the whole name followed by the keys.
-TEST_P(ClienteSospeseTest, KeysTypedWhileTheChoiceIsTakenCompleteTheName) {
+// What the cashier types stays in the customer box: the name is completed
+// as a suggestion, the next key replaces the completion, and Return chooses
+// the customer and goes on to the code box. A customer with a card, whose
+// choice moves on by itself, is not chosen half-way through the name.
+TEST_P(ClienteSospeseTest, TheBoxKeepsWhatIsTypedAndReturnChooses) {
     cliente("NEG1", "C3", "Trattoria Da Gino S.r.l.", "", 0, "");
     frmVendita& w = apri();
     w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.cbCliente->setFocus();
     w.cbCliente->setEditText(QString());
-    bool battuti = false;
-    const QMetaObject::Connection c = QObject::connect(w.cbCliente, &QComboBox::currentIndexChanged, &w, [&] {
-        if (std::exchange(battuti, true)) return;
-        QTest::keyClicks(w.cbCliente->lineEdit(), "ratt");
-    });
-    QTest::keyClick(w.cbCliente, Qt::Key_T, Qt::ShiftModifier);
-    QObject::disconnect(c);
-    EXPECT_TRUE(battuti);
+    QTest::keyClicks(w.cbCliente, "Bianchi");
+    EXPECT_TRUE(w.cbCliente->hasFocus());
+    EXPECT_TRUE(w.txInput->text().isEmpty()) << w.txInput->text().toStdString();
+    EXPECT_EQ(w.cbCliente->currentText(), QString::fromUtf8("Bianchi Nicolò"));
+    EXPECT_EQ(w.cbCliente->lineEdit()->selectedText(), QString::fromUtf8(" Nicolò"));
+    EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
+    QTest::keyClick(w.cbCliente, Qt::Key_Return);
+    EXPECT_EQ(w.cbCodCli->currentText(), "NEG1|C2");
+    EXPECT_EQ(w.lbPuntiCli->text(), "42");
+    EXPECT_TRUE(w.txInput->hasFocus());
+    // The next article typed goes on the sale.
+    QTest::keyClicks(w.txInput, "CAFFE");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 1);
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("; ").toStdString();
+
+    // A key typed over the completion replaces it; a name nobody has
+    // leaves the sale without a customer.
+    w.cbCliente->setFocus();
+    w.cbCliente->lineEdit()->selectAll();
+    QTest::keyClicks(w.cbCliente, "Tratt");
     EXPECT_EQ(w.cbCliente->currentText(), "Trattoria Da Gino S.r.l.");
     EXPECT_EQ(w.cbCliente->lineEdit()->selectedText(), "oria Da Gino S.r.l.");
-    EXPECT_EQ(w.cbCodCli->currentText(), "NEG1|C3");
+    EXPECT_EQ(w.cbCodCli->currentIndex(), -1) << "typing ends the choice made before";
+    EXPECT_FALSE(w.vendita().cliente().scelto);
     QTest::keyClicks(w.cbCliente, "x");
     EXPECT_EQ(w.cbCliente->currentText(), "Trattx");
+    QTest::keyClick(w.cbCliente, Qt::Key_Return);
     EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
+    EXPECT_TRUE(w.cbCliente->hasFocus());
 }
 
 TEST_P(ClienteSospeseTest, APrepaidCardsOwnerBecomesTheCustomerAndAGiftCardChangesNothing) {
@@ -480,6 +502,7 @@ TEST_P(ClienteSospeseTest, ThePackagesFrameListsUsesAndShowsTheHistory) {
     EXPECT_TRUE(w.frPacchetti->isHidden());
 
     QTest::keyClicks(w.cbCliente, "Rossi");
+    QTest::keyClick(w.cbCliente, Qt::Key_Return);
     w.cmdVediPacchetti->click();
     ASSERT_TRUE(w.frPacchetti->isVisible());
     auto griglia = [&] {
@@ -670,6 +693,7 @@ TEST_P(ClienteSospeseTest, AccentedNamesAreFoundWhateverTheirCase) {
 
     frmVendita& w = apri();
     QTest::keyClicks(w.cbCliente->lineEdit(), QString::fromUtf8("BIANCHI NICOLÒ"));
+    QTest::keyClick(w.cbCliente, Qt::Key_Return);
     EXPECT_EQ(w.cbCodCli->currentText(), "NEG1|C2");
 }
 
@@ -722,6 +746,7 @@ TEST_P(ClienteSospeseTest, PaymentsTakenAreNotLostWithoutAWord) {
         "Cliente cambiato e prezzi ricalcolati: i pagamenti già registrati sono stati annullati (€ 5,00).");
     msgs.expect(avviso, mb::OK);
     QTest::keyClicks(w.cbCliente, "ross");
+    QTest::keyClick(w.cbCliente, Qt::Key_Return);
     EXPECT_EQ(w.lbPagato->text(), "0,00");
     EXPECT_EQ(w.lbDaPagare->text(), "13,50");
     paga();

@@ -138,10 +138,11 @@ protected:
         m_ricarica = QString::fromLatin1(importo);
         digita(w, QStringLiteral("9970000000012"));
     }
-    // A name typed in the customer box, over what it showed.
+    // A name typed in the customer box, over what it showed, and chosen.
     static void cliente(frmVendita& w, const char* nome) {
         w.cbCliente->setEditText(QString());
         QTest::keyClicks(w.cbCliente, QString::fromUtf8(nome));
+        QTest::keyClick(w.cbCliente, Qt::Key_Return);
     }
 
     // What each row is: its kind and marks and its figures.

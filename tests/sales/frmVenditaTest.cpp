@@ -1344,6 +1344,7 @@ TEST_P(frmVenditaTest, ACreditNoteRefusedOnceIsPaidBackOnceWhenStored) {
     frmVendita& w = apri();
     w.cbCliente->setFocus();
     QTest::keyClicks(w.cbCliente, "Rossi");
+    QTest::keyClick(w.cbCliente, Qt::Key_Return);
     ASSERT_EQ(w.cbCodCli->currentIndex(), 0);
     w.findChild<stMultiButton*>("cmdReso")->click();
     QTest::keyClicks(w.txInput, "A2");

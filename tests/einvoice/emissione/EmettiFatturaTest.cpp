@@ -230,7 +230,8 @@ TEST_P(EmettiFatturaTest, Scenarios) {
          "TD04|3|2024-03-09|50.0000|EUR|VENDITA|",
          {"1||Reso giacca|1|PZ|40.983600|40.9836|22|"},
          {"22||40.9800|9.0200|I|"},
-         {"TP02|MP01|2024-03-10|-50.0000|1"},
+         // The amount paid back, as the document's total says it.
+         {"TP02|MP01|2024-03-10|50.0000|1"},
          {},
          "emissione_nota.xml",
          "IT01234567890_E0001|<null>|<null>|<null>|<null>|<null>"},
@@ -243,6 +244,16 @@ TEST_P(EmettiFatturaTest, Scenarios) {
          {"TP01|MP08|2024-03-10|72.0000|2", "TP01|MP05|2024-04-09|50.0000|3"},
          {},
          "emissione_differita.xml",
+         "IT01234567890_E0001|<null>|<null>|<null>|<null>|<null>"},
+        {"paid in full at once by card and in cash", "C1",
+         Documento{"F", false, 23, "", "12.20", {{22, 22, "12.20", "2.20"}}, {{"A", "Penna", 1, "12.20"}},
+                   {{1, "5"}, {2, "7.20"}}},
+         "TD01|23|2024-03-09|12.2000|EUR|VENDITA|",
+         {"1||Penna|1|PZ|10.000000|10.0000|22|"},
+         {"22||10.0000|2.2000|I|"},
+         {"TP02|MP01|2024-03-10|5.0000|1", "TP02|MP08|2024-03-10|7.2000|2"},
+         {},
+         "emissione_carta_contanti.xml",
          "IT01234567890_E0001|<null>|<null>|<null>|<null>|<null>"},
         {"gift, comment and kit rows; no cash rows", "C1",
          Documento{"F", false, 17, "", "61", {{22, 22, "61", "11"}},
@@ -276,7 +287,10 @@ TEST_P(EmettiFatturaTest, Scenarios) {
          {},
          {},
          {"Impossibile emettere fatture elettroniche con righe a quantità negativa o note di credito con righe a "
-          "quantità positiva"},
+          "quantità positiva",
+          "Documento elettronico non creato per la fattura n. 18 del 09/03/2024: il documento è registrato. "
+          "Corretti i dati indicati, crearlo dalle vendite con «visual./annulla vendite»: scegliere il documento e "
+          "premere «ristampa»."},
          "",
          "<null>|<null>|<null>|<null>|<null>|<null>"},
         {"a meal voucher has no payment method, which the checks refuse", "C1",
@@ -286,7 +300,7 @@ TEST_P(EmettiFatturaTest, Scenarios) {
          {},
          {},
          {},
-         {},
+         {"Documento elettronico non creato per la fattura n. 19 del 09/03/2024"},
          "",
          "<null>|<null>|<null>|<null>|<null>|<null>"},
         {"change without takings; a subtotal over gift lines alone is not shared", "C1",
@@ -425,6 +439,12 @@ TEST_P(EmettiFatturaTest, ConfirmationAndMissingDocument) {
     EXPECT_TRUE(fileScritti().isEmpty());
 }
 
+// A document stored without the file it was due: the cashier is told how to
+// make it.
+const char* kComeCrearlo = "Documento elettronico non creato per la fattura n. 21 del 09/03/2024: il documento è "
+                           "registrato. Corretti i dati indicati, crearlo dalle vendite con «visual./annulla "
+                           "vendite»: scegliere il documento e premere «ristampa».";
+
 // A document counts as issued exactly when its file is there, whatever fails.
 TEST_P(EmettiFatturaTest, FaultsLeaveNoIssueWithoutItsFile) {
     const struct {
@@ -434,11 +454,11 @@ TEST_P(EmettiFatturaTest, FaultsLeaveNoIssueWithoutItsFile) {
         std::vector<const char*> messaggi;
     } casi[] = {
         {"the first recording statement refused", "TV_NOMEFATELE", false,
-         {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso"}},
+         {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso", kComeCrearlo}},
         {"a later recording statement refused", "TV_TIPORIF", false,
-         {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso"}},
-        {"the file cannot be written", "file", false, {") nella procedura CreateXML"}},
-        {"the checks refuse the invoice", "checks", false, {}},
+         {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso", kComeCrearlo}},
+        {"the file cannot be written", "file", false, {") nella procedura CreateXML", kComeCrearlo}},
+        {"the checks refuse the invoice", "checks", false, {kComeCrearlo}},
         {"a reissue whose recording is refused", "TV_TIPORIF", true,
          {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso"}},
     };
@@ -574,6 +594,9 @@ TEST_P(EmettiFatturaTest, LinesThatDisagreeWithTheSummaryGetNoFile) {
         documento(c.doc);
         intestazione("C1");
         const int mostrata = fin->mostrata;
+        msgs.expect(QStringLiteral("Documento elettronico non creato per la fattura n. %1 del 09/03/2024")
+                        .arg(c.doc.numero),
+                    1);
         EmettiFatturaElettronica(conn(), kId, false);
         EXPECT_EQ(fin->mostrata, mostrata + 1);
         EXPECT_TRUE(fin->erroriMostrati.join('\n').contains(QString::fromUtf8(c.errore)))
