@@ -223,7 +223,12 @@ void frmMagazzino::confermaRigaDocumento(int index) {
         return;
     }
     if (!txPrezzo[k]->text().trimmed().isEmpty() && !numeroDaTesto(txPrezzo[k]->text())) {
-        gMsg->MsgBox(Traduci(QStringLiteral("Prezzo non valido")), 48);
+        // Named as its column is: the cost of an arrival, the amount of a document.
+        QString colonna = (index == 0 ? Label4[5] : Label4[6])->text().trimmed();
+        if (!colonna.isEmpty()) colonna[0] = colonna[0].toUpper();
+        gMsg->MsgBox(colonna.isEmpty() ? Traduci(QStringLiteral("Prezzo non valido"))
+                                       : colonna + QLatin1Char(' ') + Traduci(QStringLiteral("non valido")),
+                     48);
         txPrezzo[k]->setFocus();
         return;
     }

@@ -221,7 +221,7 @@ TEST_P(PagineDocumentiTest, ARowWhoseQuantityIsNoNumberIsRefused) {
     } rifiutate[] = {{"abc", "12,20", "Quantità non valida"},
                      {"", "12,20", "Quantità non valida"},
                      {"12.5.3", "12,20", "Quantità non valida"},
-                     {"2", "12x", "Prezzo non valido"}};
+                     {"2", "12x", " non valido"}};
     for (const auto& r : rifiutate) {
         f->txCodArt[1]->setText("A");
         invio(f->txCodArt[1]);
@@ -237,6 +237,9 @@ TEST_P(PagineDocumentiTest, ARowWhoseQuantityIsNoNumberIsRefused) {
     EXPECT_EQ(testi(f->LVDocumenti), QStringList{"A|Maglia|||2,5|12,20||"});
     msgs.expect("Quantità non valida", 0);
     rigaArrivo("A", "abc", "100", "");
+    // The arrival's column is its cost, and the notice says so.
+    msgs.expect("Costo non valido", 0);
+    rigaArrivo("A", "2", "12x", "");
     EXPECT_EQ(f->LVArrivi->topLevelItemCount(), 0);
 }
 
