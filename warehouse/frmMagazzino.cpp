@@ -1494,8 +1494,8 @@ void frmMagazzino::cmdAggiorna_Click() {
             voci << it;
         }
         LVMov->addTopLevelItems(voci);
-        // The reason ("Carico da inventario") and the quantity read whole.
-        for (const int c : {5, 9})
+        // The time, the reason ("Carico da inventario") and the quantity read whole.
+        for (const int c : {4, 5, 9})
             if (LVMov->header()->sectionSize(c) > 0) LVMov->resizeColumnToContents(c);
         const TotaliMovimenti& t = e.totali;
         lbQCar->setText(CStr(t.qCaricata));

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -377,6 +378,13 @@ QStringList screenFitProblems(const QWidget& window, const QRect& screen) {
 
 namespace {
 
+// A text box the program fills, or the user leaves, shows its text from the
+// start: one longer than the box once read "ria Da Gino S.r.l.". A box the
+// user is typing in keeps its cursor where it is.
+void showFromStart(QLineEdit* e) {
+    if (!e->hasFocus() && e->cursorPosition() != 0) e->setCursorPosition(0);
+}
+
 class ScreenFitFilter : public QObject {
 public:
     using QObject::QObject;
@@ -386,9 +394,27 @@ protected:
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
             if (w->isWindow()) fitWindowToScreen(*w);
+        } else if (event->type() == QEvent::Polish) {
+            if (auto* e = qobject_cast<QLineEdit*>(watched); e && !e->property(kFromStart).toBool()) {
+                e->setProperty(kFromStart, true);
+                // Setting a text moves the cursor to its end, also when the
+                // text stays the same (and no change is signalled).
+                connect(e, &QLineEdit::cursorPositionChanged, e, [e] { showFromStart(e); });
+                showFromStart(e);
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            // Left for another control; not for a popup or another window,
+            // after which the user goes on typing where they were.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return false;
+            if (auto* e = qobject_cast<QLineEdit*>(watched); e && e->property(kFromStart).toBool())
+                showFromStart(e);
         }
         return false;
     }
+
+private:
+    static constexpr const char* kFromStart = "bnMostraInizio";
 };
 
 QPointer<ScreenFitFilter> g_filter;

@@ -238,3 +238,42 @@ TEST(ScreenFitTest, CentresAWindowOverItsOwnerAndKeepsItOnTheScreen) {
 
 } // namespace
 } // namespace bn
+
+namespace bn {
+namespace {
+
+// A text box longer than its text room shows the start of what the program
+// put there, and of what the user typed once they leave it; while the user
+// types, the cursor stays at the end.
+TEST(ScreenFitTest, TextBoxesShowTheStartOfTheirText) {
+    setScreenFitForAllWindows(true);
+    QWidget finestra;
+    auto* l = new QVBoxLayout(&finestra);
+    auto* cliente = new QLineEdit;
+    auto* altro = new QLineEdit;
+    cliente->setFixedWidth(60);
+    l->addWidget(cliente);
+    l->addWidget(altro);
+    finestra.show();
+    finestra.activateWindow();
+    QApplication::processEvents();
+    const QString nome = QStringLiteral("Trattoria Da Gino S.r.l.");
+    altro->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+
+    cliente->setText(nome);
+    EXPECT_EQ(cliente->cursorPosition(), 0);
+
+    cliente->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    cliente->clear();
+    cliente->insert(nome); // typed
+    EXPECT_EQ(cliente->cursorPosition(), nome.size());
+    altro->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(cliente->cursorPosition(), 0);
+    setScreenFitForAllWindows(false);
+}
+
+} // namespace
+} // namespace bn
