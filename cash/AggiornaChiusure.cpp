@@ -7,6 +7,7 @@
 #include "core/SettingsCatalogue.h"
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
+#include "core/services/MovimentiCassa.h"
 #include "db/DbAccess.h"
 
 #include <QSet>
@@ -22,10 +23,12 @@ constexpr int64_t kResto = 9999;
 
 QString importo(Currency c) { return Format(c, gFormatoValuta); }
 
-// A cell read back as a number and the amount added: the sums of the lists
-// are rounded to the shown decimals at every addition.
-void aggiungi(QString& cella, Currency c) {
-    cella = importo(Currency::fromDouble(LeggiNumero(cella)) + c);
+// A sum of a list: the stored figures added as they are, the cell showing
+// the sum rounded once. Read back from its rounded cell at every addition,
+// amounts of four decimals (the VAT of a slot) drift from their own sum.
+void aggiungi(QString& cella, Currency& somma, Currency c) {
+    somma += c;
+    cella = importo(somma);
 }
 
 QStringList riga(int colonne, const QString& testo = QString()) {
@@ -62,6 +65,8 @@ QString didascaliaDocumento(const QString& codice) {
     if (codice == QLatin1String("RIC")) return QStringLiteral("Ricevute fiscali");
     if (codice == QLatin1String("FAT")) return QStringLiteral("Fatture");
     if (codice == QLatin1String("RES")) return QStringLiteral("Resi merce");
+    if (codice == QLatin1String("NOT")) return QStringLiteral("Note di credito");
+    if (codice == QLatin1String("INC")) return QStringLiteral("Incassi di crediti");
     return codice;
 }
 
@@ -78,6 +83,10 @@ bool AggiornaChiusure::esegui(db::Connection& conn, const QDateTime& dal, const 
     LVTipiDoc.clear();
     LVRep.clear();
     SaldoCassa = IncassoPeriodo = TotaleDocumenti = Currency();
+    m_sommeTotali.clear();
+    m_sommeTipiDoc.clear();
+    m_sommeAli.clear();
+    m_sommeCli = {};
     m_ultimoIdVendita = 0;
     m_tipi.clear();
     m_registri.clear();
@@ -86,7 +95,7 @@ bool AggiornaChiusure::esegui(db::Connection& conn, const QDateTime& dal, const 
         m_filtroScaricoNF = read(cfg::Global::IgnoraSNF) != QStringLiteral("0")
                                 ? QStringLiteral(" AND CA_DOCUM NOT LIKE 'Scarico n.f.%' ")
                                 : QString();
-        m_totaleBuoni = static_cast<int64_t>(numericValue(read(cfg::Config::TOTALEBUONI)));
+        m_totaleBuoni = tipoPagamentoBuoniIncassi();
         LVCli << QStringList{QStringLiteral("Vendite senza indicazione cliente"), QStringLiteral("0,00")}
               << QStringList{QStringLiteral("Vendite con indicazione cliente"), QStringLiteral("0,00")};
         saldoIniziale(conn, dal);
@@ -178,7 +187,10 @@ void AggiornaChiusure::saldoIniziale(db::Connection& conn, const QDateTime& dal)
                                          {gCodPV, ultimoSaldo, giorno}));
         return server ? Currency::fromVariant(v) : Currency::fromTicks(std::llround(v.toDouble()));
     };
-    SaldoCassa += importoSomma({QStringLiteral("V")});
+    // Counted by the rule the period's movements are counted by: what a
+    // credit note paid back is held below zero, what a refund paid back
+    // above it.
+    SaldoCassa += importoSomma({QStringLiteral("V"), QStringLiteral("N")});
     SaldoCassa -= importoSomma({QStringLiteral("A"), QStringLiteral("P"), QStringLiteral("B")});
 }
 
@@ -194,49 +206,40 @@ void AggiornaChiusure::contaMovimento(QStringList& r, int64_t tipoPagamento, con
         }
         // By payment type; change joins the line of type 0.
         const int64_t chiave = tipoPagamento == kResto ? 0 : tipoPagamento;
-        bool trovata = false;
-        for (QStringList& t : LVTotali) {
-            if (static_cast<int64_t>(numericValue(t[5])) == chiave && !t[5].isEmpty()) {
-                aggiungi(t[3], importoMov);
-                if (inCassa) aggiungi(t[4], importoMov);
-                trovata = true;
-                break;
-            }
-        }
-        if (!trovata) {
+        qsizetype n = 0;
+        while (n < LVTotali.size() &&
+               !(static_cast<int64_t>(numericValue(LVTotali[n][5])) == chiave && !LVTotali[n][5].isEmpty()))
+            ++n;
+        if (n == LVTotali.size()) {
             QStringList t = riga(6);
             const auto zero = m_tipi.constFind(chiave);
             t[1] = zero != m_tipi.constEnd() ? zero->descrizione : tipo->descrizione;
-            t[3] = importo(importoMov);
-            if (inCassa) t[4] = importo(importoMov);
             t[5] = QString::number(chiave);
             LVTotali << t;
+            m_sommeTotali.append(std::array<Currency, 2>{});
         }
+        aggiungi(LVTotali[n][3], m_sommeTotali[n][0], importoMov);
+        if (inCassa) aggiungi(LVTotali[n][4], m_sommeTotali[n][1], importoMov);
         // By kind of document.
         const QString codice = docum.left(3).toUpper();
-        trovata = false;
-        for (QStringList& t : LVTipiDoc) {
-            if (t[0] == codice) {
-                aggiungi(t[3], importoMov);
-                if (inCassa) aggiungi(t[4], importoMov);
-                trovata = true;
-                break;
-            }
-        }
-        if (!trovata) {
+        n = 0;
+        while (n < LVTipiDoc.size() && LVTipiDoc[n][0] != codice) ++n;
+        if (n == LVTipiDoc.size()) {
             QStringList t = riga(6, codice);
             t[1] = didascaliaDocumento(codice);
-            t[3] = importo(importoMov);
-            if (inCassa) t[4] = importo(importoMov);
             LVTipiDoc << t;
+            m_sommeTipiDoc.append(std::array<Currency, 2>{});
         }
+        aggiungi(LVTipiDoc[n][3], m_sommeTipiDoc[n][0], importoMov);
+        if (inCassa) aggiungi(LVTipiDoc[n][4], m_sommeTipiDoc[n][1], importoMov);
     }
     r[2] = docum;
     if (tipoPagamento != m_totaleBuoni) {
         r[4] = importo(importoMov);
         IncassoPeriodo += importoMov;
     }
-    aggiungi(LVCli[cliente.trimmed().isEmpty() ? 0 : 1][1], importoMov);
+    const int conCliente = cliente.trimmed().isEmpty() ? 0 : 1;
+    aggiungi(LVCli[conCliente][1], m_sommeCli[static_cast<size_t>(conCliente)], importoMov);
 }
 
 void AggiornaChiusure::movimentiTutti(db::Connection& conn, const QDateTime& dal, const QDateTime& al) {
@@ -247,18 +250,15 @@ void AggiornaChiusure::movimentiTutti(db::Connection& conn, const QDateTime& dal
             QStringLiteral("SELECT CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, CA_DOCUM, CA_CLIENTE, CA_ID_VEN, "
                            "TV_TOTALEDOCUMENTO, TV_NUMRDC FROM CASSA LEFT JOIN MOVIMENTI_TESTATE ON "
                            "MOVIMENTI_TESTATE.TV_CODPV=CASSA.CA_CODPV AND MOVIMENTI_TESTATE.TV_ID=CASSA.CA_ID_VEN "
-                           "WHERE CA_CODPV=? AND CA_TIPO IN ('A','V','P','B') %1 AND CA_DATA>=? AND CA_DATA<? "
+                           "WHERE CA_CODPV=? AND CA_TIPO IN ('A','V','P','B','N') %1 AND CA_DATA>=? AND CA_DATA<? "
                            "ORDER BY CA_DATA, CA_TOTALE, CA_ID")
                 .arg(m_filtroScaricoNF),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {gCodPV, dal, al}))
         return;
     for (; !rs.eof(); rs.moveNext()) {
         const QString tipo = NzStr(rs.value(QStringLiteral("CA_TIPO")), QString());
-        const int segno = (tipo == QLatin1String("P") || tipo == QLatin1String("A") || tipo == QLatin1String("B"))
-                              ? -1
-                              : 1;
         const Currency importoRiga = Currency::fromVariant(Nz(rs.value(QStringLiteral("CA_IMPORTO"))));
-        const Currency importoMov = segno < 0 ? -importoRiga : importoRiga;
+        const Currency importoMov = segnoMovimentoCassa(tipo) < 0 ? -importoRiga : importoRiga;
         QString didascalia = QStringLiteral("Prelievo");
         if (tipo == QLatin1String("V"))
             didascalia = QStringLiteral("Vendita");
@@ -266,13 +266,17 @@ void AggiornaChiusure::movimentiTutti(db::Connection& conn, const QDateTime& dal
             didascalia = QStringLiteral("Acquisto");
         else if (tipo == QLatin1String("B"))
             didascalia = QStringLiteral("Reso");
+        else if (tipo == QLatin1String("N"))
+            didascalia = QStringLiteral("Nota di credito");
         QStringList r = riga(6, didascalia);
 
         const int64_t idVendita = Nz(rs.value(QStringLiteral("CA_ID_VEN"))).toLongLong();
         const QVariant totDoc = rs.value(QStringLiteral("TV_TOTALEDOCUMENTO"));
         const Currency totale = Currency::fromVariant(Nz(totDoc));
+        // A refund and a credit note show what they paid back.
+        const bool restituisce = tipo == QLatin1String("B") || tipo == QLatin1String("N");
         if (idVendita != m_ultimoIdVendita &&
-            (totale > Currency() || (tipo == QLatin1String("B") && !totDoc.isNull() && totale < Currency()))) {
+            (totale > Currency() || (restituisce && !totDoc.isNull() && totale < Currency()))) {
             m_ultimoIdVendita = idVendita;
             const bool uscita = tipo == QLatin1String("P") || tipo == QLatin1String("A");
             r[3] = importo(uscita ? -totale : totale);
@@ -361,27 +365,22 @@ void AggiornaChiusure::riepilogoAliquote(db::Connection& conn, const QDateTime& 
                                                                                               : QStringLiteral("F")) +
                                QString::number(codice)
                          : QString::number(codice);
-            bool trovata = false;
-            for (QStringList& a : LVAli) {
-                const bool uguale = separati ? a[0] == chiave : numericValue(a[0]) == static_cast<double>(codice);
-                if (uguale) {
-                    aggiungi(a[3], totale);
-                    aggiungi(a[4], iva);
-                    trovata = true;
-                    break;
-                }
-            }
-            if (!trovata) {
+            qsizetype n = 0;
+            while (n < LVAli.size() && !(separati ? LVAli[n][0] == chiave
+                                                   : numericValue(LVAli[n][0]) == static_cast<double>(codice)))
+                ++n;
+            if (n == LVAli.size()) {
                 QStringList a = riga(6, chiave);
                 const QString descrizione = NzStr(rs.value(QStringLiteral("TV_DESIVA%1").arg(i)), QString());
                 a[1] = separati ? (chiave.startsWith(QLatin1Char('S')) ? QStringLiteral("Corrispettivi ")
                                                                        : QStringLiteral("Documenti ")) +
                                       descrizione
                                 : descrizione;
-                a[3] = importo(totale);
-                a[4] = importo(iva);
                 LVAli << a;
+                m_sommeAli.append(std::array<Currency, 2>{});
             }
+            aggiungi(LVAli[n][3], m_sommeAli[n][0], totale);
+            aggiungi(LVAli[n][4], m_sommeAli[n][1], iva);
         }
     }
 }
@@ -409,7 +408,7 @@ void AggiornaChiusure::riepilogoReparti(db::Connection& conn, const QDateTime& d
                            "JOIN RDC_REPARTI ON MOVIMENTI_RIGHE.RV_REPARTO=RDC_REPARTI.RP_ID) INNER JOIN "
                            "MOVIMENTI_TESTATE ON MOVIMENTI_RIGHE.RV_CODPV=MOVIMENTI_TESTATE.TV_CODPV AND "
                            "MOVIMENTI_RIGHE.RV_ID=MOVIMENTI_TESTATE.TV_ID WHERE TV_CODPV=? AND TV_DATORA>=? AND "
-                           "TV_DATORA<? AND TV_CAUSALE='VE' AND TV_TIPODOC IN ('B','S','R','F') %1 GROUP BY RP_ID, "
+                           "TV_DATORA<? AND TV_CAUSALE='VE' AND TV_TIPODOC IN ('B','S','R','F','N') %1 GROUP BY RP_ID, "
                            "RP_DESCRIZIONE ORDER BY (RP_DESCRIZIONE IS NOT NULL), RP_DESCRIZIONE, RP_ID")
                 .arg(coda),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {gCodPV, dal, al}))

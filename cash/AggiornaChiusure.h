@@ -2,7 +2,10 @@
 
 #include "base/Currency.h"
 
+#include <array>
+
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -69,6 +72,12 @@ private:
         bool inCassa = false;
     };
     QHash<int64_t, TipoPagamento> m_tipi;
+    // The exact sums behind the amount cells of LVTotali, LVTipiDoc, LVAli
+    // (columns 4 and 5, by row) and LVCli.
+    QList<std::array<Currency, 2>> m_sommeTotali;
+    QList<std::array<Currency, 2>> m_sommeTipiDoc;
+    QList<std::array<Currency, 2>> m_sommeAli;
+    std::array<Currency, 2> m_sommeCli{};
     QList<int64_t> m_registri; // the register of each LVIncassi row's document, 0 when none
     QString m_filtroScaricoNF;
     int64_t m_ultimoIdVendita = 0;

@@ -49,6 +49,11 @@ struct GiaFatturato {
     QString documento;
 };
 
+// A receipt whose goods a return or credit note gave back, in part or whole.
+struct ConMerceResa {
+    QString motivo;
+};
+
 QString txt(const db::Recordset& rs, const QString& campo) { return NzStr(rs.value(campo), QString()); }
 QString vuoto(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 Currency soldi(const db::Recordset& rs, const QString& campo) { return Currency::fromVariant(Nz(rs.value(campo))); }
@@ -58,6 +63,24 @@ QString nomeDocumento(const Documento& d) {
     return (d.tipo.toUpper() == QLatin1String("S") ? QStringLiteral("Scontrino") : QStringLiteral("DDT")) +
            QStringLiteral(" n. ") + QString::number(d.numero) + QStringLiteral(" del ") +
            Format(d.data, QStringLiteral("dd/mm/yyyy"));
+}
+
+// Why a receipt cannot be invoiced for the goods it sold: a stored return or
+// credit note refers to it (a held return gave nothing back yet); empty when
+// none does. The invoice would bill goods paid back.
+QString merceResa(db::Connection& conn, const QString& codPV, const Documento& d) {
+    if (d.tipo.toUpper() != QLatin1String("S")) return QString();
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT TV_TIPODOC, TV_NUMDOC, TV_DATDOC FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                           "TV_RIFID=? AND TV_TIPODOC<>'V' ORDER BY TV_ID"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {codPV, static_cast<qlonglong>(d.id)});
+    if (rs.eof()) return QString();
+    const bool nota = rs.text(QStringLiteral("TV_TIPODOC")).trimmed().toUpper() == QLatin1String("N");
+    return nomeDocumento(d) + QStringLiteral(": merce resa con ") +
+           (nota ? QStringLiteral("la nota di credito n. ") : QStringLiteral("il reso n. ")) +
+           QString::number(rs.integer(QStringLiteral("TV_NUMDOC"))) + QStringLiteral(" del ") +
+           Format(dataCassa(rs.value(QStringLiteral("TV_DATDOC"))), QStringLiteral("dd/mm/yyyy")) +
+           QStringLiteral(": lo scontrino non si può fatturare");
 }
 
 bool fatturaElettronicaCliente(db::Connection& conn, const QString& codPV, const QString& cliente) {
@@ -183,6 +206,11 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
             d.tipo = txt(t, QStringLiteral("TV_TIPODOC"));
             d.numero = static_cast<int32_t>(Nz(t.value(QStringLiteral("TV_NUMDOC"))).toLongLong());
             d.data = dataCassa(t.value(QStringLiteral("TV_DATDOC")));
+            if (const QString motivo = merceResa(conn, codPV, d); !motivo.isEmpty()) {
+                r.esito = EsitoFattura::MerceResa;
+                r.messaggio = motivo;
+                return r;
+            }
             documenti.push_back(d);
             cfCodPV = txt(t, QStringLiteral("TV_CF_CODPV"));
             cliente = txt(t, QStringLiteral("TV_CLIENTE"));
@@ -355,6 +383,7 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
                     QStringLiteral("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"),
                     {codPV, static_cast<qlonglong>(d.id)});
                 if (NzStr(stato, QString()) == QLatin1String("F")) throw GiaFatturato{nomeDocumento(d)};
+                if (const QString motivo = merceResa(conn, codPV, d); !motivo.isEmpty()) throw ConMerceResa{motivo};
             }
             const bool differita = gNumeratoreFattDiff != 0;
             const int32_t numero =
@@ -426,6 +455,12 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
             tx.commit();
             r.id = id;
             r.numero = numero;
+        } catch (const ConMerceResa& m) {
+            conn.clearErrors();
+            r.esito = EsitoFattura::MerceResa;
+            r.messaggio = m.motivo;
+            r.numeroTesto.clear();
+            return r;
         } catch (const GiaFatturato& g) {
             conn.clearErrors();
             r.esito = EsitoFattura::GiaFatturato;

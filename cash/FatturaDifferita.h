@@ -87,6 +87,7 @@ enum class EsitoFattura {
     NonAbilitato,
     NonBloccato,
     GiaFatturato,  // a source was invoiced meanwhile; messaggio names it
+    MerceResa,     // goods of a receipt were given back; messaggio names it and the return
     TroppeAliquote,
     FatturaElettronicaNonValida, // what its file would be refused for, in messaggio
     Errore
@@ -107,7 +108,9 @@ struct RisultatoFattura {
 // one transaction inside the lock of the document tables: number, header,
 // rows, the receivable of its delivery notes (receipts keep their own cash
 // rows) and the sources' marks; the sources are read again under
-// the lock and one invoiced meanwhile stops the issue. The electronic
+// the lock and one invoiced meanwhile stops the issue. A receipt that a
+// stored return or credit note gives goods back from is not invoiced: the
+// issue stops, naming it and the return. The electronic
 // invoice and the print follow the commit; their failures are reported in
 // messaggio without undoing the invoice.
 RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& codPV, const QList<int64_t>& ids);

@@ -78,18 +78,80 @@ RisultatoCassa SalvaCredito(db::Connection& conn, const QString& codPV, const Cr
         r.esito = EsitoCassa::NonAbilitato;
         return r;
     }
+    const auto rifiuta = [&r](EsitoCassa esito, const QString& perche) {
+        r.esito = esito;
+        r.errore = perche;
+        return r;
+    };
     try {
+        const QDateTime adesso = Clock::now();
+        const Currency importo = Currency::fromDouble(LeggiNumero(c.importo));
+        const QString cfCodPV = c.cfCodPV.trimmed();
+        const QString cliente = c.cliente.trimmed();
         db::Transaction tx(conn);
-        const int64_t n = conn.execute(
-            QStringLiteral("UPDATE CASSA SET CA_TOTALE=?, CA_CF_CODPV=?, CA_CLIENTE=?, CA_DOCUM=?, CA_IMPORTO=?, "
-                           "CA_SCADENZA=?, CA_PAGATO=?, CA_U_MOD=? WHERE CA_CODPV=? AND CA_ID=?"),
-            {c.totale, c.cfCodPV.trimmed(), c.cliente.trimmed(), c.documento.trimmed(),
-             Currency::fromDouble(LeggiNumero(c.importo)).toDouble(), QDateTime(c.scadenza, QTime(0, 0)), c.pagato,
-             Clock::now(), codPV, static_cast<qlonglong>(c.id)});
-        if (n == 0) {
-            r.esito = EsitoCassa::Scomparso;
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT CA_TOTALE, CA_IMPORTO, CA_DOCUM, CA_SCADENZA, CA_PAGATO FROM CASSA WHERE "
+                               "CA_CODPV=? AND CA_ID=? AND CA_TIPO='V'"),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {codPV, static_cast<qlonglong>(c.id)});
+        if (rs.eof()) return rifiuta(EsitoCassa::Scomparso, QString());
+        const int64_t tipoPrima = Nz(rs.value(QStringLiteral("CA_TOTALE"))).toLongLong();
+        const Currency dovuto = Currency::fromVariant(Nz(rs.value(QStringLiteral("CA_IMPORTO"))));
+        const QString documento = NzStr(rs.value(QStringLiteral("CA_DOCUM")), QString());
+        const QVariant scadenzaPrima = rs.value(QStringLiteral("CA_SCADENZA"));
+        const bool pagatoPrima = Nz(rs.value(QStringLiteral("CA_PAGATO"))).toInt() != 0;
+        rs.close();
+        if (pagatoPrima)
+            return rifiuta(EsitoCassa::Scomparso,
+                           QStringLiteral("Il credito è già stato incassato: la lista viene aggiornata"));
+
+        // Who owes it, when and why: the row itself, whatever day it is of.
+        if (c.totale == tipoPrima && importo == dovuto && !c.pagato) {
+            conn.execute(QStringLiteral("UPDATE CASSA SET CA_CF_CODPV=?, CA_CLIENTE=?, CA_DOCUM=?, CA_SCADENZA=?, "
+                                        "CA_U_MOD=? WHERE CA_CODPV=? AND CA_ID=? AND CA_PAGATO=0"),
+                         {cfCodPV, cliente, c.documento.trimmed(), QDateTime(c.scadenza, QTime(0, 0)), adesso, codPV,
+                          static_cast<qlonglong>(c.id)});
+            tx.commit();
+            r.id = c.id;
+            r.esito = EsitoCassa::Fatto;
             return r;
         }
+
+        // What was paid, or the means it is owed by, is a movement of today:
+        // the day of the sale keeps what its closure says. Today the credit
+        // is closed and what settles it comes in (or is owed again by other
+        // means); a part paid leaves the rest owed as it was.
+        const bool segnoUguale = (importo > Currency() && dovuto > Currency()) ||
+                                 (importo < Currency() && dovuto < Currency());
+        const Currency resto = dovuto - importo;
+        if (!segnoUguale || (dovuto > Currency() ? resto < Currency() : resto > Currency()))
+            return rifiuta(EsitoCassa::Rifiutato,
+                           QStringLiteral("Importo non valido: si può incassare al massimo il credito di € ") +
+                               Format(dovuto, gFormatoValuta));
+        const int64_t n = conn.execute(
+            QStringLiteral("UPDATE CASSA SET CA_PAGATO=?, CA_CF_CODPV=?, CA_CLIENTE=?, CA_U_MOD=? WHERE CA_CODPV=? AND "
+                           "CA_ID=? AND CA_PAGATO=0"),
+            {true, cfCodPV, cliente, adesso, codPV, static_cast<qlonglong>(c.id)});
+        if (n != 1)
+            return rifiuta(EsitoCassa::Scomparso,
+                           QStringLiteral("Il credito è già stato incassato: la lista viene aggiornata"));
+        const QString descrizione = c.documento.trimmed() != documento.trimmed() && !c.documento.trimmed().isEmpty()
+                                        ? c.documento.trimmed()
+                                        : QStringLiteral("Incasso ") + documento;
+        const QVariant cf = cfCodPV.isEmpty() && cliente.isEmpty() ? QVariant() : QVariant(cfCodPV);
+        const QVariant cod = cfCodPV.isEmpty() && cliente.isEmpty() ? QVariant() : QVariant(cliente);
+        std::vector<QVariantList> righe{
+            {codPV, adesso, QStringLiteral("V"), static_cast<qlonglong>(tipoPrima), cf, cod, descrizione,
+             (-dovuto).toDouble(), QVariant(), true, adesso},
+            {codPV, adesso, QStringLiteral("V"), c.totale, cf, cod, descrizione, importo.toDouble(),
+             QDateTime(c.scadenza, QTime(0, 0)), c.pagato, adesso}};
+        if (!resto.isZero())
+            righe.push_back({codPV, adesso, QStringLiteral("V"), static_cast<qlonglong>(tipoPrima), cf, cod,
+                             descrizione, resto.toDouble(), scadenzaPrima, false, adesso});
+        for (const QVariantList& v : righe)
+            conn.execute(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_CF_CODPV, "
+                                        "CA_CLIENTE, CA_DOCUM, CA_IMPORTO, CA_SCADENZA, CA_PAGATO, CA_U_MOD) VALUES "
+                                        "(?,?,?,?,?,?,?,?,?,?,?)"),
+                         v);
         tx.commit();
         r.id = c.id;
         r.esito = EsitoCassa::Fatto;

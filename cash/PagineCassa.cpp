@@ -472,6 +472,9 @@ void ControlloCassa::cmdSalvaMovimento_Click() {
         w.cmdSalvaMovimento->setEnabled(false);
         AggiornaListaScadenze();
         return;
+    case EsitoCassa::Rifiutato:
+        avviso(r.errore);
+        return;
     case EsitoCassa::Fatto:
         break;
     }
@@ -646,11 +649,15 @@ void ControlloCassa::cmdSalvaDati_Click() {
     case EsitoCassa::NonAbilitato:
         avviso(testoAreaNonAbilitata());
         return;
+    case EsitoCassa::Rifiutato:
+        avviso(r.errore);
+        return;
     case EsitoCassa::Errore:
         MostraErrore(r.numeroErrore, r.errore, QStringLiteral("salvataggio dati incasso"));
         return;
     case EsitoCassa::Scomparso:
-        avviso(QStringLiteral("Il movimento selezionato non esiste più: la lista viene aggiornata"));
+        avviso(r.errore.isEmpty() ? QStringLiteral("Il movimento selezionato non esiste più: la lista viene aggiornata")
+                                  : r.errore);
         break;
     default:
         break;
@@ -733,6 +740,7 @@ void ControlloCassa::cmdEmettiFattura_Click() {
         avviso(testoAreaNonAbilitata());
         return;
     case EsitoFattura::GiaFatturato:
+    case EsitoFattura::MerceResa:
     case EsitoFattura::TroppeAliquote:
     case EsitoFattura::FatturaElettronicaNonValida:
         avviso(r.messaggio);

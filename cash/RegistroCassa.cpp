@@ -5,6 +5,7 @@
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
+#include "core/services/MovimentiCassa.h"
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
@@ -90,8 +91,24 @@ QString parolaTipoCassa(const QString& tipo) {
     if (tipo == QLatin1String("V")) return QStringLiteral("Vendita");
     if (tipo == QLatin1String("A")) return QStringLiteral("Acquisto");
     if (tipo == QLatin1String("P")) return QStringLiteral("Prelievo");
+    if (tipo == QLatin1String("B")) return QStringLiteral("Reso");
+    if (tipo == QLatin1String("N")) return QStringLiteral("Nota di credito");
     return QString();
 }
+
+namespace {
+
+// The running balance after one row: a counted balance sets it; any other
+// row moves it by its amount, as the takings count it (money paid back on a
+// refund or a credit note takes it down). A row of no known kind leaves it.
+void muoviSaldo(Currency& saldo, const QString& tipo, Currency importo) {
+    if (tipo == QLatin1String("S"))
+        saldo = importo;
+    else if (!parolaTipoCassa(tipo).isEmpty())
+        saldo += segnoMovimentoCassa(tipo) < 0 ? -importo : importo;
+}
+
+} // namespace
 
 bool CaricaRegistroCassa(db::Connection& conn, const QString& codPV, const FiltroRegistroCassa& f,
                          QList<QStringList>& righe) {
@@ -137,12 +154,7 @@ bool CaricaRegistroCassa(db::Connection& conn, const QString& codPV, const Filtr
             r.reserve(colcassa::Colonne);
             const QString tipo = NzStr(rs.value(Tipo), QString());
             const Currency importo = Currency::fromVariant(Nz(rs.value(Importo)));
-            if (tipo == QLatin1String("S"))
-                saldo = importo;
-            else if (tipo == QLatin1String("V"))
-                saldo += importo;
-            else if (tipo == QLatin1String("A") || tipo == QLatin1String("P"))
-                saldo -= importo;
+            muoviSaldo(saldo, tipo, importo);
             r << QString::number(Nz(rs.value(Id)).toLongLong()) << testoData(rs.value(Data), true)
               << parolaTipoCassa(tipo) << NzStr(rs.value(Docum), QString())
               << (NzStr(rs.value(Cognome), QString()) + QLatin1Char(' ') + NzStr(rs.value(Nome), QString())).trimmed()
@@ -166,14 +178,11 @@ void CalcolaProgressivo(QList<QStringList>& righe) {
     Currency saldo;
     for (QStringList& r : righe) {
         while (r.size() < colcassa::Colonne) r << QString();
-        const QString tipo = r[colcassa::Movimento].left(1).toUpper();
-        const Currency importo = Currency::fromDouble(LeggiNumero(r[colcassa::Importo]));
-        if (tipo == QLatin1String("S"))
-            saldo = importo;
-        else if (tipo == QLatin1String("V"))
-            saldo += importo;
-        else if (tipo == QLatin1String("A") || tipo == QLatin1String("P"))
-            saldo -= importo;
+        // The row's own kind where the line keeps it; else the shown word's
+        // first letter, which is the kind for the words the panel writes.
+        const QString tipo = (r[colcassa::Tipo].isEmpty() ? r[colcassa::Movimento].left(1) : r[colcassa::Tipo])
+                                 .toUpper();
+        muoviSaldo(saldo, tipo, Currency::fromDouble(LeggiNumero(r[colcassa::Importo])));
         r[colcassa::Progressivo] = Format(saldo, gFormatoValuta);
     }
 }

@@ -40,8 +40,8 @@ inline constexpr int Id = 0, Data = 1, Movimento = 2, Descrizione = 3, Cliente =
 // embedded one); invalid for Null.
 QDateTime dataCassa(const QVariant& v);
 
-// The kind word of a row's kind ("Saldo", "Vendita", "Acquisto", "Prelievo";
-// empty for the others).
+// The kind word of a row's kind ("Saldo", "Vendita", "Acquisto", "Prelievo",
+// "Reso", "Nota di credito"; empty for the others).
 QString parolaTipoCassa(const QString& tipo);
 
 // The lines of the store's cash book under the filters, in time order, with
@@ -50,9 +50,10 @@ QString parolaTipoCassa(const QString& tipo);
 bool CaricaRegistroCassa(db::Connection& conn, const QString& codPV, const FiltroRegistroCassa& filtro,
                          QList<QStringList>& righe);
 
-// Recomputes the running balance of every line from the shown kind (the first
-// letter of its "movim." cell) and the shown amount: S sets it, V adds, A and
-// P subtract, anything else leaves it.
+// Recomputes the running balance of every line from its kind (its CA_TIPO
+// cell, else the first letter of its "movim." cell) and the shown amount: S
+// sets it, the other kinds move it as the takings count them (V and N add, A,
+// P and B subtract), anything else leaves it.
 void CalcolaProgressivo(QList<QStringList>& righe);
 
 // One movement as the row panel holds it.
@@ -68,7 +69,8 @@ struct MovimentoCassa {
     bool pagato = false;
 };
 
-enum class EsitoCassa { Fatto, NonAbilitato, NonBloccato, Scomparso, Errore };
+// Rifiutato: the operation would record what cannot be, and errore says why.
+enum class EsitoCassa { Fatto, NonAbilitato, NonBloccato, Scomparso, Rifiutato, Errore };
 
 struct RisultatoCassa {
     EsitoCassa esito = EsitoCassa::Errore;

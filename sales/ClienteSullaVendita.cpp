@@ -222,6 +222,12 @@ void frmVendita::cercaCliente(const QString& testo) {
     txInput->setFocus();
 }
 
+void frmVendita::scegliCliente(const QString& chiave) {
+    if (!chiave.isEmpty() && chiave.compare(chiaveScelta(*cbCodCli), Qt::CaseInsensitive) != 0)
+        scegliChiaveCliente(chiave, Qt::CaseInsensitive);
+    aggiorna();
+}
+
 void frmVendita::selezionaClienteCard(const QString& codice) {
     const QString chiave = titolareCarta(m_conn, codice);
     if (!chiave.isEmpty() && chiave != chiaveScelta(*cbCodCli)) scegliChiaveCliente(chiave, Qt::CaseSensitive);

@@ -111,7 +111,7 @@ void cmdReso_Click(Vendita& v) {
     // till's register number. A receipt stored before either was kept is
     // taken only when this register has none of that number.
     QVariantList valori{gCodPV, QDateTime(rif->data, QTime(0, 0)), QDateTime(rif->data.addDays(1), QTime(0, 0)),
-                        rif->numero, rif->chiusura};
+                        rif->numero, rif->numero, rif->chiusura};
     QString registro;
     if (!gMatricolaRDC.isEmpty()) {
         registro = QStringLiteral("(TV_MATRICOLA=? OR (COALESCE(TV_MATRICOLA,'')='' AND (TV_NUMRDC=? OR "
@@ -121,14 +121,18 @@ void cmdReso_Click(Vendita& v) {
         registro = QStringLiteral("(TV_NUMRDC=? OR (TV_NUMRDC IS NULL AND COALESCE(TV_MATRICOLA,'')=''))");
         valori << static_cast<int>(gNumeroRDC);
     }
+    // The receipt the register printed for an invoice is the invoice's own
+    // (TV_SC_ASS): goods sold on it are returned against the invoice.
     db::Recordset rs;
     if (!db::ApriRecordset(rs,
-                           QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_DATDOC>=? "
-                                          "AND TV_DATDOC<? AND TV_TIPODOC='S' AND TV_NUMDOC=? AND TV_CHIUSURA=? AND ") +
+                           QStringLiteral("SELECT TV_ID, TV_CF_CODPV, TV_CLIENTE FROM MOVIMENTI_TESTATE WHERE "
+                                          "TV_CODPV=? AND TV_DATDOC>=? AND TV_DATDOC<? AND ((TV_TIPODOC='S' AND "
+                                          "TV_NUMDOC=?) OR (TV_TIPODOC='F' AND TV_SC_ASS=?)) AND TV_CHIUSURA=? AND ") +
                                registro + QStringLiteral(" ORDER BY CASE WHEN TV_NUMRDC IS NULL THEN 1 ELSE 0 END"),
                            v.connessione(), db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
         return;
     int32_t id = 0;
+    QString cliente;
     if (rs.eof()) {
         // No is the answer Enter gives: a receipt that is not there is
         // taken only when the cashier says so.
@@ -138,6 +142,8 @@ void cmdReso_Click(Vendita& v) {
             return;
     } else {
         id = static_cast<int32_t>(rs.integer("TV_ID"));
+        if (!rs.text("TV_CLIENTE").trimmed().isEmpty())
+            cliente = rs.text("TV_CF_CODPV") + QLatin1Char('|') + rs.text("TV_CLIENTE");
     }
     rs.close();
     v.rScontrino = rif->numero;
@@ -145,6 +151,8 @@ void cmdReso_Click(Vendita& v) {
     v.rData = dateToSerialDay(rif->data);
     v.mIDScontrinoReso = id;
     resoAcceso(v);
+    // Invoiced goods go back by a credit note to the invoice's customer.
+    if (v.resoDiFattura()) v.scegliCliente(cliente);
 }
 
 bool cmdNotaCred_Click(Vendita& v, const std::function<bool(const QString& riferimento)>& salva) {

@@ -70,6 +70,21 @@ const ResiduoScontrino::Articolo* ResiduoScontrino::articolo(const QString& codi
     return nullptr;
 }
 
+bool documentoFatturato(db::Connection& conn, const QString& codPV, int32_t id) {
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT TV_TIPODOC, TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"), conn,
+            db::cursortype::ForwardOnly, db::locktype::ReadOnly, {codPV, id});
+    if (rs.eof()) return false;
+    const QString tipo = rs.text(QStringLiteral("TV_TIPODOC")).trimmed().toUpper();
+    return tipo == QLatin1String("F") ||
+           (tipo == QLatin1String("S") && rs.text(QStringLiteral("TV_STATO")).trimmed().toUpper() == QLatin1String("F"));
+}
+
+QString avvisoResoDiFattura() {
+    return Traduci(QStringLiteral("La merce di una fattura si rende con una nota di credito al cliente della "
+                                  "fattura: usare il tasto \"NOTA DI CREDITO\""));
+}
+
 ResiduoScontrino LeggiResiduoScontrino(db::Connection& conn, const QString& codPV, int32_t idScontrino) {
     db::Recordset rs;
     rs.open(QStringLiteral("SELECT RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCRIZIONE, "

@@ -35,6 +35,12 @@ struct ResiduoScontrino {
     const Articolo* articolo(const QString& codice, const QString& spec1, const QString& spec2) const;
 };
 
+// An invoice, or a receipt a deferred invoice covers (store and id): its
+// goods go back only by a credit note. Read in the caller's connection.
+bool documentoFatturato(db::Connection& conn, const QString& codPV, int32_t id);
+// The refusal of any other way of giving them back.
+QString avvisoResoDiFattura();
+
 // Reads it in the caller's connection (inside the save's transaction, what
 // another till returned meanwhile is counted). Returns of suspended sales do
 // not count: nothing was given back yet.

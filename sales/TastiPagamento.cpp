@@ -4,6 +4,7 @@
 #include "sales/TastiPagamento.h"
 
 #include "sales/LimitiVendita.h"
+#include "sales/ResiScontrino.h"
 #include "sales/Vendita.h"
 
 #include "core/CommonHelpers.h"
@@ -92,6 +93,11 @@ void TastiPagamento::stTot_Click(int Index) {
     }
     if (v.modo(ModoVendita::Fattura) && !cliente) {
         avviso(Traduci(QStringLiteral("Per una fattura è obbligatorio selezionare un cliente")));
+        return;
+    }
+    if (v.totale() < Currency() && v.resoDiFattura()) {
+        avviso(avvisoResoDiFattura());
+        suono("Errore.wav");
         return;
     }
     if (v.totale() < Currency()) {

@@ -151,6 +151,15 @@ bool rigaResaInFattura(const RigaVendita& r) {
 
 Vendita::Vendita(db::Connection& conn) : m_conn(conn) {}
 
+bool Vendita::resoDiFattura() const {
+    if (!gModoRT || !modo(ModoVendita::Reso) || mIDScontrinoReso <= 0) return false;
+    if (m_fatturatoLetto != mIDScontrinoReso) {
+        m_fatturato = documentoFatturato(m_conn, gCodPV, mIDScontrinoReso);
+        m_fatturatoLetto = mIDScontrinoReso;
+    }
+    return m_fatturato;
+}
+
 // ---------------------------------------------------------------- set-up
 
 void Vendita::caricaReparti() {
@@ -563,6 +572,9 @@ bool Vendita::UpdateRow(int riga) {
     if (!gModoRT) impostaReso(false);
     setModo(ModoVendita::Storno, false);
     Totalizza(false);
+    // Goods returned or priced lower after a card paid: the card pays no
+    // more than the sale now owes.
+    if (limitaCarte()) Totalizza(false);
     // The customer's pole display: the row and the sale so far.
     if (gDisplaySeriale && serviziDopoSalvataggio().displaySeriale)
         serviziDopoSalvataggio().displaySeriale(
@@ -1333,8 +1345,21 @@ void Vendita::riprezzaRighe() {
         }
     Totalizza(false);
     // Lower prices may leave a subtotal discount above the goods it was
-    // taken on: it follows them down.
+    // taken on: it follows them down. A card that paid the old prices pays
+    // no more than the new ones come to: the rest stays on the card.
     if (limitaSconti()) Totalizza(false);
+    if (limitaCarte()) Totalizza(false);
+}
+
+Currency Vendita::cartaScoperta() const {
+    Currency carte;
+    for (const RigaVendita& r : m_righe)
+        if (r.tipo == TipoRiga::PagamentoCarta) carte -= r.importoSconto;
+    if (!(carte > Currency()) || !(m_totale < Currency())) return Currency();
+    // What is owed without the cards is the total plus what they paid: the
+    // cards may bring it down to zero, and no lower. Below zero by returned
+    // goods, the cards pay nothing of it.
+    return std::min(carte, -m_totale);
 }
 
 Currency Vendita::scontoScoperto() const {
@@ -1375,6 +1400,32 @@ bool Vendita::limitaSconti() {
     if (tolto.isZero()) return false;
     notifica(Traduci(QStringLiteral("Sconto sul subtotale ridotto di €")) + QLatin1Char(' ') + importo(tolto) +
              QStringLiteral(": ") + Traduci(QStringLiteral("lo sconto non può superare la merce della vendita")));
+    return true;
+}
+
+bool Vendita::limitaCarte() {
+    Currency eccesso = cartaScoperta();
+    if (eccesso.isZero()) return false;
+    const Currency tolto = eccesso;
+    for (size_t i = m_righe.size(); i-- > 0 && eccesso > Currency();) {
+        RigaVendita& r = m_righe[i];
+        if (r.tipo != TipoRiga::PagamentoCarta) continue;
+        const Currency meno = std::min(eccesso, -r.importoSconto);
+        r.importoSconto += meno;
+        eccesso -= meno;
+        if (!r.importoSconto.isZero()) continue;
+        // Nothing left to pay by the card: its row goes, with the comment row
+        // that announces it.
+        const bool commento =
+            i > 0 && m_righe[i - 1].tipo == TipoRiga::Commento && m_righe[i - 1].descrizione == kUsoCarta;
+        const size_t da = commento ? i - 1 : i;
+        m_righe.erase(m_righe.begin() + static_cast<std::ptrdiff_t>(da),
+                      m_righe.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        i = da;
+    }
+    Totalizza(true);
+    notifica(Traduci(QStringLiteral("Pagamento con carta ridotto di €")) + QLatin1Char(' ') + importo(tolto) +
+             QStringLiteral(": ") + Traduci(QStringLiteral("la carta non paga più di quanto dovuto")));
     return true;
 }
 
@@ -1541,10 +1592,13 @@ void Vendita::Totalizza(bool NoClear) {
         m_pagato = Currency();
         m_resto = Currency();
     }
-    m_emettiBuono = m_totale < Currency();
+    // Goods of an invoice go back by a credit note alone, whatever the
+    // shop's credit-note setting: never by a refund or a voucher.
+    const bool fattura = m_totale < Currency() && resoDiFattura();
+    m_emettiBuono = m_totale < Currency() && !fattura;
     m_notaCredito = m_totale < Currency() && m_cliente.scelto &&
-                    LeggiIni(QStringLiteral("NOTACREDITO"), QStringLiteral("0"), QStringLiteral("CONFIG")) !=
-                        QLatin1String("0");
+                    (fattura || LeggiIni(QStringLiteral("NOTACREDITO"), QStringLiteral("0"),
+                                         QStringLiteral("CONFIG")) != QLatin1String("0"));
 }
 
 } // namespace bn

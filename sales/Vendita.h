@@ -88,6 +88,8 @@ public:
     virtual void cercaCliente(const QString& testo) { (void)testo; }
     // The holder of a prepaid card becomes the customer.
     virtual void selezionaClienteCard(const QString& codice) { (void)codice; }
+    // The customer of this key ("store|code") becomes the sale's.
+    virtual void scegliCliente(const QString& chiave) { (void)chiave; }
     virtual void pagamento(int indice) { (void)indice; } // stTot_Click
     virtual void salvaVendita(const QString& tipoDoc) { (void)tipoDoc; }
     virtual void emettiBuono() {} // cmdEmettiBuono_Click
@@ -260,6 +262,10 @@ public:
     // (a return voucher may: it is value the customer holds).
     // Zero when the sale takes at least what it loads.
     Currency ricaricaScoperta() const;
+    // What the sale's prepaid-card payments take beyond what the sale owes
+    // without them: a card pays at most the goods, never money back. Zero
+    // when the cards pay no more than is due.
+    Currency cartaScoperta() const;
 
     // Payment lines, numbered from 1; element 0 is the placeholder.
     std::vector<Currency> mPagImporti{Currency()};
@@ -334,6 +340,11 @@ public:
     int32_t rScontrino = 0;
     int32_t rChiusura = 0;
     int32_t rData = 0;
+    // A return on an RT register against an invoice, or against a receipt an
+    // invoice covers: its goods go back only by a credit note.
+    bool resoDiFattura() const;
+    // The customer of the document a return refers to becomes the sale's.
+    void scegliCliente(const QString& chiave) { m_azioni->scegliCliente(chiave); }
 
 private:
     struct PrezzoCliente {
@@ -363,6 +374,10 @@ private:
     // Lowers the subtotal discounts, the latest first, until the goods
     // cover them again; true, with the cashier told, when any was lowered.
     bool limitaSconti();
+    // Lowers the card payments, the latest first, to what the sale owes
+    // without them (a payment brought to nothing goes with its comment
+    // row); true, with the cashier told, when any was lowered.
+    bool limitaCarte();
     // False, with the notice, when the sale's total would leave what the
     // registers carry.
     bool totaleAmmesso(Currency totale);
@@ -399,6 +414,10 @@ private:
     int64_t m_puntiVendita = 0;
     bool m_emettiBuono = false;
     bool m_notaCredito = false;
+    // Whether the document of the return's reference is invoiced, as last
+    // read for that id.
+    mutable int32_t m_fatturatoLetto = 0;
+    mutable bool m_fatturato = false;
 };
 
 } // namespace bn

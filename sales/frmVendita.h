@@ -220,6 +220,7 @@ private:
     // AzioniVendita: what the model asks of the screen.
     void cercaCliente(const QString& testo) override;
     void selezionaClienteCard(const QString& codice) override;
+    void scegliCliente(const QString& chiave) override;
     void pagamento(int indice) override;
     void salvaVendita(const QString& tipoDoc) override;
     void emettiBuono() override;

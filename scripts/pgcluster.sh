@@ -28,7 +28,10 @@ pg_cluster_start() {
     local mode="${1:-${PG_CLUSTER_MODE:-test}}" flush
     case "$mode" in
     durable) flush="-c fsync=on -c synchronous_commit=on -c full_page_writes=on" ;;
-    test) flush="-c fsync=off -c synchronous_commit=off -c full_page_writes=off" ;;
+    # No autovacuum either: its background ANALYZE holds a lock that a
+    # test's own ANALYZE or ALTER TABLE (whose lock wait is kept short)
+    # would time out on now and then.
+    test) flush="-c fsync=off -c synchronous_commit=off -c full_page_writes=off -c autovacuum=off" ;;
     *)
         echo "pgcluster: unknown mode '$mode' (test or durable)" >&2
         return 1

@@ -2,6 +2,7 @@
 
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
+#include "core/services/MovimentiCassa.h"
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/PianoPerValori.h"
@@ -55,33 +56,38 @@ bool CaricaIncassiPeriodo(db::Connection& conn, const QDate& da, const QDate& a,
                           QList<RigaIncasso>& righe) {
     const bool postgres = conn.engine() == db::Engine::PostgreSQL;
     const QString chiave = chiavePeriodo(periodo, postgres);
-    const QString filtro = QStringLiteral("FROM CASSA WHERE CA_TIPO='V' AND CA_DATA>=? AND CA_DATA<?");
+    // The takings as the takings window counts them: the sales, less the
+    // refunds and the credit notes, without what return vouchers paid.
+    const QString filtro = QStringLiteral("FROM CASSA WHERE %1 AND (CA_TOTALE IS NULL OR CA_TOTALE<>?) AND "
+                                          "CA_DATA>=? AND CA_DATA<?")
+                               .arg(condizioneIncassoSql(postgres));
+    const QString importo = importoIncassoSql(postgres);
     QString sql;
     if (postgres)
         // The server sums a year's cash rows by day (by hour for the hours)
         // in a hash table and formats the key of the few totals only: keyed
         // and ordered by the formatted text of every row, it sorted them all
-        // on disk. The kind is compared as plain text, both cases: the
-        // case-blind comparison folds every row's.
+        // on disk.
         sql = QStringLiteral("SELECT %1 AS PERIODO, SUM(IMPORTO) AS INCASSO FROM (SELECT DATE_TRUNC('%2', CA_DATA) "
-                             "AS GIORNO, SUM(CA_IMPORTO) AS IMPORTO FROM CASSA WHERE CA_TIPO::text IN ('V', 'v') AND "
-                             "CA_DATA>=? AND CA_DATA<? GROUP BY 1) AS TOTALI GROUP BY 1 ORDER BY 1")
-                  .arg(chiave, periodo == Periodo::FasciaOraria ? QStringLiteral("hour") : QStringLiteral("day"));
+                             "AS GIORNO, SUM(%3) AS IMPORTO %4 GROUP BY 1) AS TOTALI GROUP BY 1 ORDER BY 1")
+                  .arg(chiave, periodo == Periodo::FasciaOraria ? QStringLiteral("hour") : QStringLiteral("day"),
+                       importo, filtro);
     else if (periodo == Periodo::FasciaOraria)
-        sql = QStringLiteral("SELECT %1 AS PERIODO, SUM(CA_IMPORTO) AS INCASSO %2 GROUP BY %1 ORDER BY %1")
-                  .arg(chiave, filtro);
+        sql = QStringLiteral("SELECT %1 AS PERIODO, SUM(%2) AS INCASSO %3 GROUP BY %1 ORDER BY %1")
+                  .arg(chiave, importo, filtro);
     else
         // The embedded engine works out a key of dates by hand: a year's
         // cash rows are summed by day first, and only the day totals are
         // turned into weeks or months (the week's key on every row took
         // several times as long as the scan).
         sql = QStringLiteral("SELECT %1 AS PERIODO, SUM(IMPORTO) AS INCASSO FROM (SELECT DATE(CA_DATA) AS GIORNO, "
-                             "SUM(CA_IMPORTO) AS IMPORTO %2 GROUP BY DATE(CA_DATA)) GROUP BY %1 ORDER BY %1")
-                  .arg(chiave, filtro);
+                             "SUM(%2) AS IMPORTO %3 GROUP BY DATE(CA_DATA)) GROUP BY %1 ORDER BY %1")
+                  .arg(chiave, importo, filtro);
     const db::PianoPerValori piano(conn);
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
-                           {QDateTime(da, QTime(0, 0)), QDateTime(a.addDays(1), QTime(0, 0))}))
+                           {static_cast<qlonglong>(tipoPagamentoBuoniIncassi()), QDateTime(da, QTime(0, 0)),
+                            QDateTime(a.addDays(1), QTime(0, 0))}))
         return false;
     QList<RigaIncasso> nuove;
     for (; !rs.eof(); rs.moveNext()) {

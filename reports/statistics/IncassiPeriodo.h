@@ -24,8 +24,10 @@ struct RigaIncasso {
     Currency importo;
 };
 
-// The sales cash rows (kind 'V') of every store from midnight of `da` up to
-// midnight after `a`, summed by period in the period's order. Weeks and
+// The takings of every store from midnight of `da` up to midnight after
+// `a`, as the takings window counts them (the sales cash rows, less the
+// refunds and credit notes, without what return vouchers paid), summed by
+// period in the period's order. Weeks and
 // weekdays start on Monday on both engines: week 1 is the week that holds
 // 1 January, and the weekdays run from Monday to Sunday. False when the
 // statement failed (reported); `righe` is then left as it was.

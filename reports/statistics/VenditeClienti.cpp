@@ -15,6 +15,9 @@ namespace bn::statistiche {
 namespace {
 
 const QString kRigheVendita = QStringLiteral("(R.RV_DB IS NULL OR R.RV_DB IN (' ','P')) AND ");
+// A row counts what it was paid once the sale's subtotal discounts and offers
+// were shared out (RV_NETTO), as the takings and the invoices count it; a row
+// stored before that share was kept counts its own total.
 
 QString testo(const db::Recordset& rs, const char* campo) {
     return NzStr(rs.value(QString::fromLatin1(campo)), QString());
@@ -120,7 +123,7 @@ bool CaricaVenditeClienti(db::Connection& conn, const RichiestaClienti& r, QList
         const bool server = conn.engine() == db::Engine::PostgreSQL;
         sql = QStringLiteral("SELECT MAX(CT.TV_DATDOC) AS DATDOC, CT.NOME AS RV_DESCRIZIONE, CT.CF_EMAIL, "
                              "CT.CF_CELLULARE, SUM(COALESCE(R.RV_QUANTITA, 0)) AS QUANTITA, "
-                             "SUM(COALESCE(R.RV_TOTSCO, 0)) AS TOTSCO FROM (SELECT %1 AS NOME, CF_EMAIL, "
+                             "SUM(COALESCE(R.RV_NETTO, R.RV_TOTSCO, 0)) AS TOTSCO FROM (SELECT %1 AS NOME, CF_EMAIL, "
                              "CF_CELLULARE, CF_CODPV, T.TV_CODPV, T.TV_ID, T.TV_DATDOC FROM CLIFOR LEFT JOIN "
                              "MOVIMENTI_TESTATE T ON T.TV_CF_CODPV=CLIFOR.CF_CODPV AND T.TV_CLIENTE=CLIFOR.CF_CODICE "
                              "WHERE (T.TV_CAUSALE='VE' OR T.TV_CAUSALE IS NULL) AND CF_ISCLI<>0")
@@ -152,14 +155,14 @@ bool CaricaVenditeClienti(db::Connection& conn, const RichiestaClienti& r, QList
         }
         filtroRighe(conn.engine(), r, sql, valori);
         sql += QStringLiteral(" GROUP BY CT.NOME, CT.CF_EMAIL, CT.CF_CELLULARE ORDER BY "
-                              "SUM(COALESCE(R.RV_TOTSCO, 0)) DESC, CT.NOME, CT.CF_EMAIL, CT.CF_CELLULARE");
+                              "SUM(COALESCE(R.RV_NETTO, R.RV_TOTSCO, 0)) DESC, CT.NOME, CT.CF_EMAIL, CT.CF_CELLULARE");
         break;
     }
     case FormaClienti::Dettaglio:
         sql = QStringLiteral("SELECT T.TV_CF_CODPV AS CF_CODPV, T.TV_CLIENTE, %1 AS RAGSOC, CF_EMAIL, CF_CELLULARE, "
                              "MAX(T.TV_DATDOC) AS DATDOC, R.RV_CODART, SPEC1.SP1_DESCRIZIONE AS DESCSPEC1, "
                              "SPEC2.SP2_DESCRIZIONE AS DESCSPEC2, R.RV_DESCRIZIONE, SUM(R.RV_QUANTITA) AS QUANTITA, "
-                             "SUM(R.RV_TOTSCO) AS TOTSCO FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON "
+                             "SUM(COALESCE(R.RV_NETTO, R.RV_TOTSCO)) AS TOTSCO FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON "
                              "T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID")
                   .arg(kNomeDocumento) +
               kVarianti +
@@ -177,7 +180,7 @@ bool CaricaVenditeClienti(db::Connection& conn, const RichiestaClienti& r, QList
         const auto [pv, codice] = parti(r.chiaveCliente);
         sql = QStringLiteral("SELECT T.TV_DATDOC AS DATDOC, R.RV_CODART, SPEC1.SP1_DESCRIZIONE AS DESCSPEC1, "
                              "SPEC2.SP2_DESCRIZIONE AS DESCSPEC2, R.RV_DESCRIZIONE, R.RV_QUANTITA AS QUANTITA, "
-                             "R.RV_TOTSCO AS TOTSCO FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON "
+                             "COALESCE(R.RV_NETTO, R.RV_TOTSCO) AS TOTSCO FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON "
                              "T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID") +
               kVarianti + QStringLiteral(" WHERE ") + kRigheVendita +
               QStringLiteral("T.TV_CAUSALE='VE' AND R.RV_TIPO='A' AND T.TV_CF_CODPV=? AND T.TV_CLIENTE=?");
@@ -244,7 +247,8 @@ bool CaricaCardConnesse(db::Connection& conn, const QString& chiaveCliente, cons
     const auto [pv, codice] = parti(chiaveCliente);
     QString sql = QStringLiteral("SELECT %1 AS TV_RAGSOC, T.TV_DATDOC, T.TV_TIPODOC, T.TV_NUMDOC, R.RV_CODART, "
                                  "SPEC1.SP1_DESCRIZIONE AS DESCSPEC1, SPEC2.SP2_DESCRIZIONE AS DESCSPEC2, "
-                                 "R.RV_DESCRIZIONE, R.RV_QUANTITA, R.RV_TOTSCO FROM MOVIMENTI_RIGHE R INNER JOIN "
+                                 "R.RV_DESCRIZIONE, R.RV_QUANTITA, COALESCE(R.RV_NETTO, R.RV_TOTSCO) AS RV_TOTSCO FROM MOVIMENTI_RIGHE R "
+                                 "INNER JOIN "
                                  "MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID")
                       .arg(kNomeDocumento) +
                   kVarianti +

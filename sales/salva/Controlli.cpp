@@ -48,14 +48,38 @@ bool rifiutataDallaFE(const RigaVendita& riga, int segno, int omaggio) {
 } // namespace
 
 void ControllaResiRiferiti(Vendita& vendita, const StatoSalvataggio& stato) {
-    if (!(rimborsoRT(vendita, stato.tipoDoc) || buonoResoRT(vendita, stato.tipoDoc))) return;
+    const bool restituzione = rimborsoRT(vendita, stato.tipoDoc) || buonoResoRT(vendita, stato.tipoDoc);
+    const bool nota = notaDiResoRT(vendita, stato.tipoDoc);
+    if (!restituzione && !nota) return;
     // A receipt written by hand: only amounts on department keys go back.
     if (vendita.mIDScontrinoReso <= 0) {
         if (const QString avviso = articoloResoSenzaScontrino(vendita.righe()); !avviso.isEmpty())
             throw ErroreAvviso(0, avviso);
         return;
     }
-    const ResiduoScontrino residuo = LeggiResiduoScontrino(vendita.connessione(), gCodPV, vendita.mIDScontrinoReso);
+    db::Connection& conn = vendita.connessione();
+    // Goods an invoice billed go back by a credit note to its customer,
+    // read here, where the save decides: invoiced since the return began,
+    // a receipt goes the same way.
+    if (restituzione && documentoFatturato(conn, gCodPV, vendita.mIDScontrinoReso))
+        throw ErroreAvviso(0, avvisoResoDiFattura());
+    if (nota) {
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT TV_CF_CODPV, TV_CLIENTE, TV_COGNOME, TV_NOME FROM MOVIMENTI_TESTATE WHERE "
+                               "TV_CODPV=? AND TV_ID=?"),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, vendita.mIDScontrinoReso});
+        const QString cliente = rs.eof() ? QString() : rs.text(QStringLiteral("TV_CLIENTE")).trimmed();
+        if (!cliente.isEmpty() && (cliente.compare(stato.codCliente.trimmed(), Qt::CaseInsensitive) != 0 ||
+                                   rs.text(QStringLiteral("TV_CF_CODPV")).trimmed().compare(
+                                       stato.codPVCliente.trimmed(), Qt::CaseInsensitive) != 0))
+            throw ErroreAvviso(0, Traduci(QStringLiteral("La nota di credito va intestata al cliente del documento "
+                                                         "reso:")) +
+                                      QLatin1Char(' ') +
+                                      (rs.text(QStringLiteral("TV_COGNOME")) + QLatin1Char(' ') +
+                                       rs.text(QStringLiteral("TV_NOME")))
+                                          .trimmed());
+    }
+    const ResiduoScontrino residuo = LeggiResiduoScontrino(conn, gCodPV, vendita.mIDScontrinoReso);
     const QString avviso = controllaResiScontrino(residuo, vendita.righe(), nomiReparti(vendita.reparti()));
     if (!avviso.isEmpty()) throw ErroreAvviso(0, avviso);
 }

@@ -32,6 +32,13 @@ bool ControlliRigheVendita(Vendita& vendita, const StatoSalvataggio& stato) {
                        QLatin1Char(' ') + Format(scoperta, gFormatoValuta) + QLatin1Char(' ') +
                        Traduci(QStringLiteral("quanto la vendita incassa")));
 
+    // A card pays the goods, never money back: a total below zero by what
+    // the cards paid would pay it out in cash, on a credit note or a voucher.
+    if (const Currency scoperta = vendita.cartaScoperta(); !scoperta.isZero())
+        return rifiuta(Traduci(QStringLiteral("Vendita non ammessa: il pagamento con carta supera di €")) +
+                       QLatin1Char(' ') + Format(scoperta, gFormatoValuta) + QLatin1Char(' ') +
+                       Traduci(QStringLiteral("quanto la vendita deve")));
+
     if (stato.tipoDoc == QLatin1String("F"))
         for (const RigaVendita& r : vendita.righe())
             if (rigaResaInFattura(r))

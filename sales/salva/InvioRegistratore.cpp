@@ -50,6 +50,11 @@ bool buonoResoRT(const Vendita& vendita, const QString& tipoDoc) {
            vendita.rScontrino > 0;
 }
 
+bool notaDiResoRT(const Vendita& vendita, const QString& tipoDoc) {
+    return gModoRT && tipoDoc == QLatin1String("N") && vendita.modo(ModoVendita::Reso) &&
+           vendita.mIDScontrinoReso > 0;
+}
+
 bool aperturaReso(const Vendita& vendita, const QString& tipoDoc) {
     // An invoice is never opened as a refund, whatever return came before it:
     // the register would book the goods sold as goods given back.

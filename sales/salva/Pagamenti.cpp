@@ -38,14 +38,11 @@ QString letturaTipi(const QList<int32_t>& ids, QVariantList& valori) {
            services::segnaposti(ids.size()) + QLatin1Char(')');
 }
 
-// The payment types of the payment lines, and of the change (which is
-// booked under the number after the last line).
-QList<int32_t> idsTipi(const StatoSalvataggio& stato, bool conResto) {
+// The payment types of the payment lines.
+QList<int32_t> idsTipi(const StatoSalvataggio& stato) {
     QList<int32_t> ids;
     for (size_t i = 1; i < stato.pagamenti.size(); ++i)
         if (!ids.contains(stato.pagamenti[i].tipo)) ids << stato.pagamenti[i].tipo;
-    const int32_t idResto = static_cast<int32_t>(stato.pagamenti.size());
-    if (conResto && !ids.contains(idResto)) ids << idResto;
     return ids;
 }
 
@@ -135,7 +132,7 @@ void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& ades
 
 void PreparaLetturePagamenti(Vendita& vendita, const StatoSalvataggio& stato) {
     if (stato.tipoDoc == QLatin1String("V")) return;
-    const QList<int32_t> ids = idsTipi(stato, conResto(vendita, stato));
+    const QList<int32_t> ids = idsTipi(stato);
     if (ids.isEmpty()) return;
     QVariantList valori;
     const QString sql = letturaTipi(ids, valori);
@@ -166,8 +163,7 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
     const auto riga = [&righe](const QVariantList& v) { righe.push_back(v); };
     const Currency restoVendita = vendita.resto();
     const bool resto = conResto(vendita, stato);
-    const int32_t idResto = static_cast<int32_t>(stato.pagamenti.size());
-    const QHash<int32_t, TipoPagamento> tipi = leggiTipi(conn, idsTipi(stato, resto));
+    const QHash<int32_t, TipoPagamento> tipi = leggiTipi(conn, idsTipi(stato));
     // The names the note of the receipt gives its payments.
     for (auto t = tipi.cbegin(); t != tipi.cend(); ++t) stato.nomiPagamenti.insert(t.key(), t->descrizione);
 
@@ -183,7 +179,6 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
     };
     const bool invio = stato.invioRecord();
     const int32_t tipoBuono = stato.tipoBuonoReso;
-    bool abbinato = false;
 
     for (size_t i = 1; i < stato.pagamenti.size(); ++i) {
         const PagamentoSalvato& p = stato.pagamenti[i];
@@ -234,7 +229,6 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
                 else if (!vendita.totaleBeni().isZero())
                     stato.recordPagamenti.push_back({vendita.totaleBeni(), QStringLiteral("CM")});
             }
-            abbinato = true;
         }
         riga({gCodPV, p.tipo, cfCodPV, cliente, caTipo, docum, stato.adesso,
               QVariant::fromValue(negato ? -p.importo : p.importo), stato.idVendita, scadenza, pagato, codBuono,
@@ -248,17 +242,12 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
     if (invio && vendita.ivaSplit() > Currency())
         stato.recordPagamenti.push_back({vendita.ivaSplit(), QStringLiteral("CF")});
 
-    if (resto) {
-        QVariant scadenza;
-        QVariant pagato;
-        const TipoPagamento t = tipi.value(idResto);
-        if (t.trovato) {
-            scadenza = stato.adesso.addDays(t.giorni);
-            pagato = abbinato && t.pagato;
-        }
+    // The change is cash handed back at the till: paid there and then, due
+    // on no day, whatever the lines that paid the sale. Owed by nobody, it is
+    // never a receivable.
+    if (resto)
         riga({gCodPV, 9999, cfCodPV, cliente, caTipo, documResto, stato.adesso, QVariant::fromValue(-restoVendita),
-              stato.idVendita, scadenza, pagato, QVariant(), stato.adesso});
-    }
+              stato.idVendita, QVariant(), true, QVariant(), stato.adesso});
     // Nothing is read back: on the server it goes with the next statement.
     if (!righe.empty()) {
         const db::Connection::Statement st = conn.insertRows(QStringLiteral("CASSA"), colonne, righe);

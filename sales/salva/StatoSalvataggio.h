@@ -134,6 +134,11 @@ bool rimborsoRT(const Vendita& vendita, const QString& tipoDoc);
 // receipt as a refund's do.
 bool buonoResoRT(const Vendita& vendita, const QString& tipoDoc);
 
+// A credit note of a return on an RT register against a stored receipt or
+// invoice: the goods it takes back count against that document as a
+// refund's do.
+bool notaDiResoRT(const Vendita& vendita, const QString& tipoDoc);
+
 // The two parts of the customer key "store|code".
 void dividiChiaveCliente(const QString& chiave, QString& codPV, QString& codice);
 

@@ -275,6 +275,9 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
         }
     }
     c.set(QStringLiteral("TV_NUMDOC"), numero);
+    // What a credit note takes back of the document it refers to, so that no
+    // later return takes the same goods again.
+    if (notaDiResoRT(vendita, tipo)) c.set(QStringLiteral("TV_RIFID"), vendita.mIDScontrinoReso);
 
     c.set(QStringLiteral("TV_DATDOC"), QDateTime(stato.adesso.date(), QTime(0, 0)));
     c.set(QStringLiteral("TV_CAUSALE"), QStringLiteral("VE"));

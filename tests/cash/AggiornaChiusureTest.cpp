@@ -349,6 +349,56 @@ TEST_P(AggiornaChiusureTest, TheVatSummaryAgreesWithTheDepartmentsOnceReturnsNet
     EXPECT_EQ(a.LVAli, (Righe{{"22", "IVA 22%", "", "12,20", "2,20", ""}, {"4", "IVA 4%", "", "8,32", "0,32", ""}}));
 }
 
+// A credit note paid back in cash counts in every part of the takings, as a
+// refund does: its payment by type and by document, the drawer, the takings,
+// its department and its VAT; and the next day opens with the drawer it
+// left.
+TEST_P(AggiornaChiusureTest, ACreditNoteCountsInEveryPartOfTheTakings) {
+    exec(QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (1, 'BEVANDE')"));
+    documento(1, "S", 20, "2026-03-09 08:00", {}, 1, {{22, "IVA 22%", 20, 3.61}});
+    rigaDoc(1, 1, "A", 20, 1);
+    cassa({.data = "2026-03-09 08:00", .importo = 20, .docum = "Scontrino 1", .idVen = 1});
+    documento(2, "N", -7.9, "2026-03-09 09:00", "C1", 7, {{22, "IVA 22%", -7.9, -1.42}});
+    rigaDoc(2, 1, "A", -7.9, 1);
+    cassa({.data = "2026-03-09 09:00", .tipo = "N", .importo = -7.9, .docum = "Nota di credito 7", .cliente = "C1",
+           .idVen = 2});
+
+    const AggiornaChiusure a = calcola();
+    EXPECT_EQ(a.LVIncassi, (Righe{{"Vendita", "CONTANTI", "Scontrino 1", "20,00", "20,00", "20,00"},
+                                  {"Nota di credito", "CONTANTI", "Nota di credito 7", "-7,90", "-7,90", "-7,90"}}));
+    EXPECT_EQ(a.LVTotali, (Righe{{"", "CONTANTI", "", "12,10", "12,10", "0"}}));
+    EXPECT_EQ(a.LVTipiDoc, (Righe{{"SCO", "Scontrini", "", "20,00", "20,00", ""},
+                                  {"NOT", "Note di credito", "", "-7,90", "-7,90", ""}}));
+    EXPECT_EQ(a.LVCli, (Righe{{"Vendite senza indicazione cliente", "20,00"},
+                              {"Vendite con indicazione cliente", "-7,90"}}));
+    EXPECT_EQ(a.LVRep, (Righe{{"BEVANDE", "12,10"}}));
+    EXPECT_EQ(a.LVAli, (Righe{{"22", "IVA 22%", "", "12,10", "2,19", ""}}));
+    EXPECT_EQ(a.IncassoPeriodo, Currency::fromDouble(12.1));
+    EXPECT_EQ(a.SaldoCassa, Currency::fromDouble(12.1));
+
+    AggiornaChiusure domani;
+    ASSERT_TRUE(domani.esegui(conn(), quando(QStringLiteral("2026-03-10 07:00")),
+                              quando(QStringLiteral("2026-03-11 07:00")), AggiornaChiusure::Tutti));
+    EXPECT_EQ(domani.SaldoCassa, Currency::fromDouble(12.1));
+}
+
+// Each sum of the summaries is the sum of the stored figures, rounded once:
+// three receipts whose 10 % slot holds 5,3367 of which 0,5333 VAT (the last
+// 5,3366 and 0,5334) come to 16,01 and 1,60, as their headers do, never to
+// what their rounded cells would add up to.
+TEST_P(AggiornaChiusureTest, SummariesAddTheStoredFiguresRoundedOnce) {
+    documento(1, "S", 5.3367, "2026-03-09 08:00", {}, 1, {{10, "IVA 10%", 5.3367, 0.5333}});
+    documento(2, "S", 5.3367, "2026-03-09 09:00", {}, 2, {{10, "IVA 10%", 5.3367, 0.5333}});
+    documento(3, "S", 5.3366, "2026-03-09 10:00", {}, 3, {{10, "IVA 10%", 5.3366, 0.5334}});
+    for (int i = 0; i < 3; ++i)
+        cassa({.data = QStringLiteral("2026-03-09 1%1:00").arg(i), .totale = 1, .importo = 0.3333});
+    const AggiornaChiusure a = calcola();
+    EXPECT_EQ(a.LVAli, (Righe{{"10", "IVA 10%", "", "16,01", "1,60", ""}}));
+    EXPECT_EQ(a.LVTotali, (Righe{{"", "CARTA", "", "1,00", "", "1"}}));
+    EXPECT_EQ(a.LVTipiDoc[0][3], QStringLiteral("1,00"));
+    EXPECT_EQ(a.LVCli[0][1], QStringLiteral("1,00"));
+}
+
 // Two registers number their receipts each from 1: the takings name the
 // register of each document once the period holds more than one.
 TEST_P(AggiornaChiusureTest, ReceiptsOfTwoRegistersNameTheirRegister) {
@@ -386,18 +436,18 @@ TEST_P(AggiornaChiusureTest, DepartmentSummaryByMonopolyOption) {
     documento(2, "S", 0, "2026-03-09 09:00", {}, 0); // saved without a fiscal number
     rigaDoc(2, 1, "A", 2, 1);
     rigaDoc(2, 2, "M", 1, 2);
-    documento(3, "N", 0, "2026-03-09 10:00", {}, 3); // credit notes never count here
-    rigaDoc(3, 1, "A", 50, 1);
+    documento(3, "N", 0, "2026-03-09 10:00", {}, 3); // a credit note gives its goods back
+    rigaDoc(3, 1, "A", -1.5, 1);
     documento(4, "S", 0, "2026-03-09 11:00", {}, 4);
     rigaDoc(4, 1, "A", -9, QVariant()); // the department without a row sums to less than 0
     documento(5, "S", 0, "2026-03-09 12:00", {}, 5, {}, QStringLiteral("NEG2"));
     rigaDoc(5, 1, "A", 70, 1, QStringLiteral("NEG2"));
 
-    EXPECT_EQ(calcola(AggiornaChiusure::Tutti).LVRep, (Righe{{"PANE", "5,50"}, {"TABACCHI", "6,00"}}));
-    EXPECT_EQ(calcola(AggiornaChiusure::EscludiMonopoli).LVRep, (Righe{{"PANE", "3,50"}}));
+    EXPECT_EQ(calcola(AggiornaChiusure::Tutti).LVRep, (Righe{{"PANE", "4,00"}, {"TABACCHI", "6,00"}}));
+    EXPECT_EQ(calcola(AggiornaChiusure::EscludiMonopoli).LVRep, (Righe{{"PANE", "2,00"}}));
     EXPECT_EQ(calcola(AggiornaChiusure::SoloMonopoli).LVRep, (Righe{{"TABACCHI", "6,00"}}));
     rigaDoc(4, 2, "A", 10, QVariant());
-    EXPECT_EQ(calcola(AggiornaChiusure::Tutti).LVRep, (Righe{{"", "2,00"}, {"PANE", "5,50"}, {"TABACCHI", "6,00"}}));
+    EXPECT_EQ(calcola(AggiornaChiusure::Tutti).LVRep, (Righe{{"", "2,00"}, {"PANE", "4,00"}, {"TABACCHI", "6,00"}}));
 }
 
 BN_ON_BOTH_ENGINES(AggiornaChiusureTest);

@@ -194,6 +194,57 @@ TEST_P(FatturaDifferitaTest, TwoReceiptsMakeOneInvoiceWithAnUnpaidReceivable) {
     EXPECT_EQ(numfat(), 1);
 }
 
+// A receipt whose goods a refund or a credit note gave back is not invoiced:
+// the invoice would bill goods paid back. The issue stops naming the receipt
+// and the return, and writes nothing, also when the return is stored while
+// the invoice is being made; a held return gave nothing back yet.
+TEST_P(FatturaDifferitaTest, AReceiptWhoseGoodsWentBackIsNotInvoiced) {
+    const auto reso = [this](const char* tipo, int numero, int rifId) {
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_CAUSALE, "
+             "TV_CF_CODPV, TV_CLIENTE, TV_TOTALEDOCUMENTO, TV_RIFID) VALUES ('NEG1', 60, ?, ?, ?, 'VE', 'NEG1', 'C1', "
+             "-61, ?)",
+             {tipo, numero, dt("2026-03-05 00:00:00"), rifId});
+    };
+    const struct {
+        const char* nome;
+        const char* tipo;
+        int rifId;
+        bool durante; // stored while the invoice is being made
+        EsitoFattura esito;
+        const char* motivo;
+    } casi[] = {
+        {"a refund of the first receipt", "B", 1, false, EsitoFattura::MerceResa,
+         "Scontrino n. 11 del 02/03/2026: merce resa con il reso n. 7 del 05/03/2026"},
+        {"a credit note of the second", "N", 2, false, EsitoFattura::MerceResa,
+         "Scontrino n. 12 del 03/03/2026: merce resa con la nota di credito n. 7 del 05/03/2026"},
+        {"a refund stored meanwhile", "B", 2, true, EsitoFattura::MerceResa,
+         "Scontrino n. 12 del 03/03/2026: merce resa con il reso n. 7 del 05/03/2026"},
+        {"a held return", "V", 1, false, EsitoFattura::Emessa, ""},
+    };
+    const QStringList prima = scritto();
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_ID=60");
+        if (c.durante)
+            serviziFatturaElettronica().checkDatiFE = [&](db::Connection&, const QString&, const QString&,
+                                                          const QString&, bool& fe) {
+                fe = false;
+                reso(c.tipo, 7, c.rifId);
+                return true;
+            };
+        else
+            reso(c.tipo, 7, c.rifId);
+        const RisultatoFattura r = EmettiFatturaDifferita(conn(), kNegozio, {1, 2});
+        serviziFatturaElettronica() = m_servizi;
+        EXPECT_EQ(r.esito, c.esito) << r.messaggio;
+        if (c.esito == EsitoFattura::Emessa) continue;
+        EXPECT_TRUE(r.messaggio.startsWith(QString::fromUtf8(c.motivo))) << r.messaggio;
+        EXPECT_EQ(scritto(), prima);
+        EXPECT_EQ(numfat(), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+    }
+}
+
 TEST_P(FatturaDifferitaTest, Variants) {
     // Nothing ticked, another store's document, a missing customer.
     EXPECT_EQ(EmettiFatturaDifferita(conn(), kNegozio, {}).esito, EsitoFattura::NessunDocumento);

@@ -2,10 +2,12 @@
 // the rows saved and deleted by hand under the cash table's lock, the
 // receivables, the customer summary and the return vouchers; on both
 // engines, each fixture with another store's rows that stay out and untouched.
+#include "cash/AggiornaChiusure.h"
 #include "cash/ListeIncassi.h"
 #include "cash/RegistroCassa.h"
 
 #include "base/Clock.h"
+#include "base/VbFormat.h"
 #include "core/SettingsCatalogue.h"
 #include "db/TableLocks.h"
 #include "shell/AreaRights.h"
@@ -77,7 +79,7 @@ TEST_P(RegistroCassaTest, TheListFiltersAndRunsItsBalance) {
     cassa("NEG1", "2026-03-02 08:00:00", "S", 100);
     cassa("NEG1", "2026-03-02 09:00:00", "V", 20, 1, "Scontrino 1", true, "C1");
     cassa("NEG1", "2026-03-02 10:00:00", "P", 30, 0, "Prelievo", false);
-    cassa("NEG1", "2026-03-02 11:00:00", "B", -10, 0, "Buono reso");
+    cassa("NEG1", "2026-03-02 11:00:00", "B", 10, 0, "Reso merce 4"); // paid back in cash
     cassa("NEG1", "2026-03-03 23:59:59", "V", 5, 1003, "Scarico n.f. 4");
     cassa("NEG1", "2026-03-04 00:00:00", "V", 7, 9999, QVariant());
     cassa("ALTRO", "2026-03-02 09:30:00", "V", 1000, 0, "Scontrino 9", true, "C1");
@@ -87,8 +89,8 @@ TEST_P(RegistroCassaTest, TheListFiltersAndRunsItsBalance) {
         QStringList importi;
         QStringList progressivi;
     } casi[] = {
-        {"all kinds", {QDate(2026, 3, 2), QDate(2026, 3, 3)}, {"100,00", "20,00", "30,00", "-10,00", "5,00"},
-         {"100,00", "120,00", "90,00", "90,00", "95,00"}},
+        {"all kinds", {QDate(2026, 3, 2), QDate(2026, 3, 3)}, {"100,00", "20,00", "30,00", "10,00", "5,00"},
+         {"100,00", "120,00", "90,00", "80,00", "85,00"}},
         {"sales", {QDate(2026, 3, 2), QDate(2026, 3, 3), 1}, {"20,00", "5,00"}, {"20,00", "25,00"}},
         {"withdrawals", {QDate(2026, 3, 2), QDate(2026, 3, 3), 3}, {"30,00"}, {"-30,00"}},
         {"balances", {QDate(2026, 3, 2), QDate(2026, 3, 3), 0}, {"100,00"}, {"100,00"}},
@@ -98,7 +100,7 @@ TEST_P(RegistroCassaTest, TheListFiltersAndRunsItsBalance) {
         {"one day to its last second", {QDate(2026, 3, 3), QDate(2026, 3, 3)}, {"5,00"}, {"5,00"}},
         // Without the sales without fiscal document the Null description goes too.
         {"IgnoraSNF", {QDate(2026, 3, 2), QDate(2026, 3, 9), 4, 0, "", -1, true},
-         {"100,00", "20,00", "30,00", "-10,00"}, {"100,00", "120,00", "90,00", "90,00"}},
+         {"100,00", "20,00", "30,00", "10,00"}, {"100,00", "120,00", "90,00", "80,00"}},
         {"start after end", {QDate(2026, 3, 4), QDate(2026, 3, 2)}, {}, {}},
     };
     for (const auto& c : casi) {
@@ -113,7 +115,8 @@ TEST_P(RegistroCassaTest, TheListFiltersAndRunsItsBalance) {
     EXPECT_EQ(righe[1].mid(1, 9), (QStringList{"02/03/2026 09.00.00", "Vendita", "Scontrino 1", "Rossi Mario",
                                                "CARTA", "02/03/2026", "20,00", "si", "120,00"}));
     EXPECT_EQ(righe[1].mid(10), (QStringList{"C1", "1", "NEG1", "V"}));
-    EXPECT_EQ(colonna(righe, colcassa::Movimento), (QStringList{"Saldo", "Vendita", "Prelievo", "", "Vendita", "Vendita"}));
+    EXPECT_EQ(colonna(righe, colcassa::Movimento),
+              (QStringList{"Saldo", "Vendita", "Prelievo", "Reso", "Vendita", "Vendita"}));
     EXPECT_EQ(righe[4][colcassa::Pagamento], QStringLiteral("BUONO PASTO"));
     EXPECT_EQ(righe[5][colcassa::Pagamento], QString()); // change given: no payment type
     EXPECT_EQ(righe[5][colcassa::Descrizione], QString());
@@ -123,6 +126,27 @@ TEST_P(RegistroCassaTest, TheListFiltersAndRunsItsBalance) {
     msgs.answerAll(mb::OK);
     EXPECT_FALSE(CaricaRegistroCassa(conn(), kNegozio, {QDate(2026, 3, 2), QDate(2026, 3, 4)}, righe));
     EXPECT_EQ(righe.size(), 6);
+}
+
+// Every row that moved money moves the balance, as the takings count it: a
+// refund paid back in cash (held above zero) and a credit note paid back
+// (held below zero) both take it down; the list and its recomputation after
+// an edit agree.
+TEST_P(RegistroCassaTest, RefundsAndCreditNotesTakeTheBalanceDown) {
+    cassa("NEG1", "2026-03-02 08:00:00", "S", 100);
+    cassa("NEG1", "2026-03-02 09:00:00", "V", 20, 0, "Scontrino 1");
+    cassa("NEG1", "2026-03-02 10:00:00", "B", 7.15, 0, "Reso merce 7");
+    cassa("NEG1", "2026-03-02 11:00:00", "N", -7.9, 0, "Nota di credito 7");
+    cassa("NEG1", "2026-03-02 12:00:00", "A", 5, 0, "Fattura acq.");
+    QList<QStringList> righe;
+    ASSERT_TRUE(CaricaRegistroCassa(conn(), kNegozio, {QDate(2026, 3, 2), QDate(2026, 3, 2)}, righe));
+    EXPECT_EQ(colonna(righe, colcassa::Movimento),
+              (QStringList{"Saldo", "Vendita", "Reso", "Nota di credito", "Acquisto"}));
+    const QStringList progressivi{"100,00", "120,00", "112,85", "104,95", "99,95"};
+    EXPECT_EQ(colonna(righe, colcassa::Progressivo), progressivi);
+    for (QStringList& r : righe) r[colcassa::Progressivo].clear();
+    CalcolaProgressivo(righe);
+    EXPECT_EQ(colonna(righe, colcassa::Progressivo), progressivi);
 }
 
 TEST(CalcolaProgressivo, ReadsTheShownKindAndAmount) {
@@ -319,25 +343,26 @@ TEST_P(RegistroCassaTest, ReceivablesListAndSaveTheStoresUnpaidSales) {
     ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, true, "", righe));
     EXPECT_EQ(righe.size(), 0);
 
-    // The save writes the description box too; a paid row leaves the list.
+    // Who owes it, when and why are written on the row itself; it is still owed.
     Credito c;
     c.id = rossi;
-    c.totale = 0;
+    c.totale = 1;
     c.cfCodPV = "NEG1";
     c.cliente = " C1 ";
-    c.documento = "Fattura 3 saldata";
+    c.documento = "Fattura 3 da sollecitare";
     c.importo = "1.234,50";
     c.scadenza = QDate(2026, 3, 9);
-    c.pagato = true;
+    c.pagato = false;
     ASSERT_EQ(SalvaCredito(conn(), kNegozio, c).esito, EsitoCassa::Fatto);
     EXPECT_EQ(rows("SELECT CA_DOCUM, CA_CLIENTE, CA_TOTALE, CASE WHEN CA_PAGATO<>0 THEN 1 ELSE 0 END FROM CASSA "
                    "WHERE CA_ID=?",
                    {static_cast<qlonglong>(rossi)}),
-              QStringList{"Fattura 3 saldata|C1|0|1"});
+              QStringList{"Fattura 3 da sollecitare|C1|1|0"});
     EXPECT_DOUBLE_EQ(scalar("SELECT CA_IMPORTO FROM CASSA WHERE CA_ID=?", {static_cast<qlonglong>(rossi)}).toDouble(),
                      1234.5);
     ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, false, QString(), righe));
-    EXPECT_EQ(righe.size(), 1);
+    EXPECT_EQ(righe.size(), 2);
+    EXPECT_EQ(righe[1][5], QStringLiteral("09/03/2026"));
     // A row gone, or another store's, is reported; without the right nothing is written.
     c.id = 999999;
     EXPECT_EQ(SalvaCredito(conn(), kNegozio, c).esito, EsitoCassa::Scomparso);
@@ -346,8 +371,76 @@ TEST_P(RegistroCassaTest, ReceivablesListAndSaveTheStoresUnpaidSales) {
     c.documento = "cambiato";
     EXPECT_EQ(SalvaCredito(conn(), kNegozio, c).esito, EsitoCassa::NonAbilitato);
     EXPECT_EQ(scalar("SELECT CA_DOCUM FROM CASSA WHERE CA_ID=?", {static_cast<qlonglong>(rossi)}).toString(),
-              QStringLiteral("Fattura 3 saldata"));
+              QStringLiteral("Fattura 3 da sollecitare"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV='ALTRO' AND CA_PAGATO=0"), 1);
+}
+
+// A credit collected is a movement of the day it is collected: the day of
+// the sale keeps the takings its closure printed (cash 60,31, credit 12,48),
+// and the day of the collection shows the money coming into the drawer with
+// the credit going, its takings unchanged. A part collected leaves the rest
+// owed; more than is owed is refused.
+TEST_P(RegistroCassaTest, ACollectionIsAMovementOfTheDayItHappens) {
+    exec("UPDATE RDC_TOTALI SET TOT_IN_CASSA=1 WHERE TOT_ID=0");
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_IN_CASSA, TOT_GIORNI, TOT_PAGATO) VALUES "
+         "(5, 'CREDITO', 0, 30, 0)");
+    const auto takings = [this](const char* giorno) {
+        const QDateTime dal = dt(giorno);
+        AggiornaChiusure a;
+        EXPECT_TRUE(a.esegui(conn(), dal, dal.addDays(1), AggiornaChiusure::Tutti));
+        QStringList out;
+        for (const QStringList& t : a.LVTotali) out << t[1] + "=" + t[3] + "/" + t[4];
+        out << "incasso " + Format(a.IncassoPeriodo, gFormatoValuta)
+            << "cassa " + Format(a.SaldoCassa, gFormatoValuta);
+        return out;
+    };
+    const struct {
+        const char* nome;
+        int totale;
+        const char* importo;
+        EsitoCassa esito;
+        QStringList oggi;       // the takings of the day of the collection
+        QStringList daPagare;   // the amounts still owed afterwards
+    } casi[] = {
+        {"collected whole in cash", 0, "12,48", EsitoCassa::Fatto,
+         {"CONTANTI=12,48/12,48", "CREDITO=-12,48/", "incasso 0,00", "cassa 72,79"}, {}},
+        {"five euros of it in cash", 0, "5,00", EsitoCassa::Fatto,
+         {"CONTANTI=5,00/5,00", "CREDITO=-5,00/", "incasso 0,00", "cassa 65,31"}, {"7,48"}},
+        {"by card, paid", 1, "12,48", EsitoCassa::Fatto,
+         {"CARTA=12,48/", "CREDITO=-12,48/", "incasso 0,00", "cassa 60,31"}, {}},
+        {"more than is owed", 0, "20,00", EsitoCassa::Rifiutato, {"incasso 0,00", "cassa 60,31"}, {"12,48"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM CASSA");
+        cassa("NEG1", "2026-03-02 09:00:00", "V", 60.31, 0, "Scontrino 1");
+        const int64_t credito = cassa("NEG1", "2026-03-02 10:00:00", "V", 12.48, 5, "Scontrino 3", false, "C1");
+        const QStringList giornoVendita = takings("2026-03-02 00:00:00");
+        ASSERT_EQ(giornoVendita, (QStringList{"CONTANTI=60,31/60,31", "CREDITO=12,48/", "incasso 72,79",
+                                              "cassa 60,31"}));
+        Credito incasso;
+        incasso.id = credito;
+        incasso.totale = c.totale;
+        incasso.cfCodPV = "NEG1";
+        incasso.cliente = "C1";
+        incasso.documento = "Scontrino 3";
+        incasso.importo = c.importo;
+        incasso.scadenza = QDate(2026, 4, 1);
+        incasso.pagato = true;
+        EXPECT_EQ(SalvaCredito(conn(), kNegozio, incasso).esito, c.esito);
+        EXPECT_EQ(takings("2026-03-02 00:00:00"), giornoVendita);
+        EXPECT_EQ(takings("2026-03-09 00:00:00"), c.oggi);
+        QList<QStringList> righe;
+        ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, false, QString(), righe));
+        EXPECT_EQ(colonna(righe, 3), c.daPagare);
+    }
+    // Collected meanwhile at another workstation: nothing is written twice.
+    exec("DELETE FROM CASSA");
+    const int64_t credito = cassa("NEG1", "2026-03-02 10:00:00", "V", 12.48, 5, "Scontrino 3", false, "C1");
+    Credito incasso{credito, 0, "NEG1", "C1", "Scontrino 3", "12,48", QDate(2026, 4, 1), true};
+    EXPECT_EQ(SalvaCredito(conn(), kNegozio, incasso).esito, EsitoCassa::Fatto);
+    EXPECT_EQ(SalvaCredito(conn(), kNegozio, incasso).esito, EsitoCassa::Scomparso);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA"), 3);
 }
 
 // ---------------------------------------------------------------- customer summary

@@ -660,13 +660,15 @@ private:
         // nor on RT does a return voucher made in non-fiscal mode (the one
         // return the register booked in no closure), while the takings count
         // their goods and money with the rest: the register's day is the
-        // takings less the non-fiscal documents.
+        // takings less the non-fiscal documents. Nor does a credit note
+        // reach it, which the takings count as what it paid back.
         QHash<int, Currency> nonFiscaliReparto;
         QHash<int, Currency> nonFiscaliPagamento;
         for (const Documento& d : m_documenti) {
             const bool venditaNonFiscale = d.tipo == QLatin1String("S") && d.numero == 0;
             const bool buonoNonFiscale = m_inizio.rt && d.tipo == QLatin1String("B") && !d.chiusura;
-            if (!venditaNonFiscale && !buonoNonFiscale) continue;
+            const bool notaCredito = d.tipo == QLatin1String("N");
+            if (!venditaNonFiscale && !buonoNonFiscale && !notaCredito) continue;
             for (const Riga& r : d.righe)
                 if (r.tipo == QLatin1String("A") || r.tipo == QLatin1String("M"))
                     nonFiscaliReparto[r.reparto] += r.netto;

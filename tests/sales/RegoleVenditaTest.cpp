@@ -13,6 +13,7 @@
 
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
+#include "core/services/CarteScalari.h"
 #include "base/DateSerial.h"
 #include "shell/FinestreClienti.h"
 #include "widgets/stMultiButton.h"
@@ -262,6 +263,83 @@ TEST_P(RegoleVenditaTest, ADiscountNeverOutlivesTheGoodsItWasTakenOn) {
     }
 }
 
+// A prepaid card pays the goods, never money back: when the sale comes to
+// less after the card paid (a customer's prices, goods returned), the card's
+// payment comes down to what the sale owes, the cashier is told, the rest
+// stays on the card, and nothing is paid out.
+TEST_P(RegoleVenditaTest, ACardPaysNoMoreThanTheSaleOwes) {
+    const QString carta = QStringLiteral("9970000000029");
+    const QString ridotta =
+        QStringLiteral("Pagamento con carta ridotto di € %1: la carta non paga più di quanto dovuto");
+    const struct {
+        const char* nome;
+        const char* saldo; // on the card before the sale
+        std::function<void(frmVendita&)> passi;
+        QString avviso;
+        const char* totale;
+        const char* pagatoConCarta; // what the card's row takes; none when it went
+        int righe;
+    } casi[] = {
+        {"the card paid the goods, then a customer's 50 %", "20",
+         [&](frmVendita& w) {
+             digita(w, "PENTOLA");
+             digita(w, "PASTA");
+             digita(w, carta);
+             cliente(w, "bian");
+         },
+         ridotta.arg("9,40"), "0,00", "10.6", 4},
+        {"the card paid part of the goods, then a customer's 50 %", "5",
+         [&](frmVendita& w) {
+             digita(w, "PENTOLA");
+             digita(w, "PASTA");
+             digita(w, carta);
+             cliente(w, "bian");
+         },
+         QString(), "5,60", "5", 4},
+        {"the card paid part of the goods, then those goods returned", "5",
+         [&](frmVendita& w) {
+             digita(w, "PENTOLA");
+             digita(w, carta);
+             w.cmdMerceResa->click();
+             digita(w, "PENTOLA");
+         },
+         ridotta.arg("5,00"), "0,00", nullptr, 2},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM SCALARE_MOVIMENTI");
+        exec("DELETE FROM SCALARE_CARTE");
+        ASSERT_TRUE(MovimentaCard(conn(), carta, euro(c.saldo), QString(), QStringLiteral("C"), 0, QString()));
+        frmVendita& w = apri();
+        if (!c.avviso.isEmpty()) msgs.expect(c.avviso, mb::OK);
+        c.passi(w);
+        EXPECT_EQ(w.lbTotale->text(), c.totale);
+        EXPECT_EQ(w.LV->topLevelItemCount(), c.righe);
+        Currency conCarta;
+        for (const RigaVendita& r : w.vendita().righe())
+            if (r.tipo == TipoRiga::PagamentoCarta) conCarta -= r.importoSconto;
+        EXPECT_EQ(conCarta, c.pagatoConCarta ? euro(c.pagatoConCarta) : Currency());
+        EXPECT_FALSE(w.cmdEmettiBuono->isVisible());
+        EXPECT_FALSE(w.cmdNotaCred->isVisible());
+        EXPECT_TRUE(w.vendita().cartaScoperta().isZero());
+    }
+    // The first sale, paid: the card is charged what the goods came to and
+    // keeps the rest; no money goes out of the drawer.
+    exec("DELETE FROM SCALARE_MOVIMENTI");
+    exec("DELETE FROM SCALARE_CARTE");
+    ASSERT_TRUE(MovimentaCard(conn(), carta, euro("20"), QString(), QStringLiteral("C"), 0, QString()));
+    frmVendita& w = apri();
+    msgs.expect(ridotta.arg("9,40"), mb::OK);
+    digita(w, "PENTOLA");
+    digita(w, "PASTA");
+    digita(w, carta);
+    cliente(w, "bian");
+    w.stTot[0]->click();
+    EXPECT_EQ(documenti("S"), 1);
+    EXPECT_EQ(LeggiResiduoCard(conn(), carta), euro("9.4"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_IMPORTO<0 OR CA_TIPO<>'V'"), 0);
+}
+
 // The save checks what the keys check, so that no path escapes: a sale made
 // some other way (here its rows put on the screen as a loaded document would
 // put them) is refused whole, nothing stored and the sale left on the screen.
@@ -293,6 +371,16 @@ TEST_P(RegoleVenditaTest, TheSaveRefusesWhatTheKeysRefuseWhateverMadeTheSale) {
         c.totale = -r.totale;
         return std::vector<RigaVendita>{r, c};
     };
+    const auto pagatoConCarta = [](const char* codice, const char* importo) {
+        RigaVendita r;
+        r.tipo = TipoRiga::PagamentoCarta;
+        r.codice = QString::fromLatin1(codice);
+        r.descrizione = r.desBreve = QStringLiteral("SUBTOTALE");
+        r.importoSconto = -euro(importo);
+        return r;
+    };
+    const QString kCartaScoperta =
+        QStringLiteral("Vendita non ammessa: il pagamento con carta supera di € 3,71 quanto la vendita deve");
     const struct {
         const char* nome;
         std::vector<RigaVendita> righe;
@@ -301,6 +389,7 @@ TEST_P(RegoleVenditaTest, TheSaveRefusesWhatTheKeysRefuseWhateverMadeTheSale) {
         int32_t pagamento;
         QString avviso; // none: stored
         bool rt = false;
+        bool clientePrima = false; // chosen on the empty sale, the rows then put as stored
     } casi[] = {
         {"a discount above the goods, beside a card's top-up",
          {articolo("PASTA", 1, "1.29", 0), sconto("3"), articolo("9970000000012", 1, "20", 2)}, nullptr, "S", 0,
@@ -313,6 +402,13 @@ TEST_P(RegoleVenditaTest, TheSaveRefusesWhatTheKeysRefuseWhateverMadeTheSale) {
         {"a credit nobody owes", {articolo("PASTA", 1, "1.29", 0)}, nullptr, "S", 5, kCredito},
         {"a package she never bought", uso("VINO"), "NEG1|C0002", "S", 0, kNoPacchetto + QStringLiteral(": VINO")},
         {"a package she bought", uso("PASTA"), "NEG1|C0001", "S", 0, QString()},
+        {"a card paying more than the goods, paid out as change",
+         {articolo("PASTA", 1, "1.29", 0), pagatoConCarta("9970000000029", "5")}, nullptr, "S", 0, kCartaScoperta},
+        {"a card paying more than the goods, paid out by a credit note",
+         {articolo("PASTA", 1, "1.29", 0), pagatoConCarta("9970000000029", "5")}, "NEG1|C0002", "N", 0,
+         kCartaScoperta, false, true},
+        {"a card paying more than the goods, given back as a voucher",
+         {articolo("PASTA", 1, "1.29", 0), pagatoConCarta("9970000000029", "5")}, nullptr, "B", 0, kCartaScoperta},
         {"a refund on an RT register holding goods sold",
          {articolo("PASTA", 1, "1.29", 0), articolo("PENTOLA", -1, "19.9", 2)}, nullptr, "B", 0,
          QStringLiteral("Non è possibile avere righe di reso e righe di acquisto nello stesso documento."), true},
@@ -325,9 +421,13 @@ TEST_P(RegoleVenditaTest, TheSaveRefusesWhatTheKeysRefuseWhateverMadeTheSale) {
         gModoRT = c.rt;
         frmVendita& w = apri();
         Vendita& v = w.vendita();
+        const auto scegli = [&] {
+            if (c.cliente)
+                v.impostaCliente(ClienteVendita{.scelto = true, .chiave = QString::fromLatin1(c.cliente)});
+        };
+        if (c.clientePrima) scegli();
         v.caricaRighe(c.righe);
-        if (c.cliente)
-            v.impostaCliente(ClienteVendita{.scelto = true, .chiave = QString::fromLatin1(c.cliente)});
+        if (!c.clientePrima) scegli();
         v.aggiungiPagamento(v.totale(), c.pagamento, 0, QString());
         const double pacchettiPrima = scalar("SELECT SUM(PAC_QUANTITA) FROM PACCHETTI").toDouble();
         if (!c.avviso.isEmpty()) msgs.expect(c.avviso, mb::OK);

@@ -7,6 +7,7 @@
 
 #include "sales/DopoSalvataggio.h"
 #include "sales/ModiVendita.h"
+#include "sales/ResiScontrino.h"
 #include "core/Ean13.h"
 #include "register/drivers/demo/TotaliDemo.h"
 #include "base/DateSerial.h"
@@ -559,6 +560,93 @@ TEST_P(ResiRT_, ANegativeRowBeyondWhatTheSaleSoldIsAReturn) {
 // receipt of this till's register (by serial number where the register
 // reported one), and a receipt only another register printed is not found;
 // not found, the question's default is No.
+// Goods an invoice billed go back by a credit note to the invoice's
+// customer: an invoice issued at the till is found by the receipt the
+// register printed for it, a receipt a deferred invoice covers by its own
+// number; the return takes no more than the document sold; neither a refund
+// nor a voucher pays it back, and the credit note counts against the
+// document as a refund would.
+TEST_P(ResiRT_, GoodsOfAnInvoiceComeBackByACreditNote) {
+    struct Azioni : AzioniVendita {
+        QStringList clienti;
+        void scegliCliente(const QString& chiave) override { clienti << chiave; }
+    } azioni;
+    const struct {
+        const char* nome;
+        std::function<int32_t()> vendi; // the document's id
+        const char* numeroStampato;     // the receipt number the customer holds
+    } casi[] = {
+        {"an invoice with its receipt",
+         [&] {
+             nuova();
+             cliente(false);
+             digita("A1");
+             digita("A2");
+             vendita->aggiungiPagamento(vendita->totale(), 0, 0, QString());
+             EXPECT_EQ(SalvaVendita(*vendita, "F"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+             return scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='F'").toInt();
+         },
+         "SELECT TV_SC_ASS FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='F'"},
+        {"a receipt a deferred invoice covers",
+         [&] {
+             const int32_t id = scontrino({"A1", "A2"}, [&] { cliente(false); });
+             exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='F', TV_SC_ASS=999 WHERE TV_ID=?", {id});
+             return id;
+         },
+         "SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        exec("DELETE FROM CASSA");
+        demo();
+        gModoRT = true;
+        const int32_t id = c.vendi();
+        const int32_t numero = scalar(QString::fromLatin1(c.numeroStampato)).toInt();
+        ASSERT_GT(numero, 0);
+        nuova();
+        vendita->setAzioni(&azioni);
+        azioni.clienti.clear();
+        dialoghiVendita().datiScontrino = [=] {
+            return std::optional<RiferimentoScontrino>(
+                RiferimentoScontrino{Clock::today(), numero, totali_demo::numeroChiusura()});
+        };
+        cmdReso_Click(*vendita);
+        EXPECT_EQ(vendita->mIDScontrinoReso, id);
+        if (vendita->mIDScontrinoReso != id) continue;
+        EXPECT_TRUE(vendita->resoDiFattura());
+        EXPECT_EQ(azioni.clienti, QStringList{"NEG1|C0001"});
+        digita("A2");
+        msgs.expect(QStringLiteral("A2 Vino rosso, restano da rendere 0 pezzi per € 0,00"), mb::OK);
+        digita("A2");
+        ASSERT_EQ(vendita->numeroRighe(), 1);
+        EXPECT_FALSE(vendita->emettiBuonoVisibile());
+
+        // A refund pays nothing back.
+        msgs.expect(avvisoResoDiFattura(), mb::OK);
+        EXPECT_NE(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'"), 0);
+
+        // A credit note, to the invoice's customer, does.
+        cliente(false);
+        EXPECT_TRUE(vendita->notaCreditoVisibile());
+        vendita->aggiungiPagamento(-vendita->totale(), 0, 0, QString());
+        ASSERT_EQ(SalvaVendita(*vendita, "N", nullptr, QStringLiteral("Fattura")), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+        EXPECT_EQ(testi("SELECT TV_RIFID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='N'"), QStringList{QString::number(id)});
+        EXPECT_EQ(testi("SELECT CA_TIPO, CA_IMPORTO FROM CASSA WHERE CA_ID_VEN=(SELECT TV_ID FROM MOVIMENTI_TESTATE "
+                        "WHERE TV_TIPODOC='N')"),
+                  QStringList{"N|-3.5"});
+
+        // What the credit note took, no later return takes again.
+        reso(numero);
+        msgs.expect(QStringLiteral("A2 Vino rosso, restano da rendere 0 pezzi per € 0,00"), mb::OK);
+        digita("A2");
+        EXPECT_EQ(vendita->numeroRighe(), 0);
+    }
+}
+
 TEST_P(ResiRT_, TheReturnLooksForTheReceiptOfItsOwnRegister) {
     gModoRT = true;
     const QDateTime oggi(Clock::today(), QTime(9, 0));

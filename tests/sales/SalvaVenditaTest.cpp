@@ -76,11 +76,35 @@ TEST_P(SalvaVendita_, ReceiptWithoutRegisterStoresHeaderCashRowsAndStock) {
     vendiDueArticoli();
     ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
     EXPECT_EQ(testate(), QStringList{"S||1|-1|-|-|-|-|-|-|5.5|2|2|0.1818|1|3.5|0.6312"});
-    EXPECT_EQ(cassa(), (QStringList{"0|V|Scontrino 1|10|1|-|-", "9999|V|Scontrino 1|-4.5|0|-|-"}));
+    EXPECT_EQ(cassa(), (QStringList{"0|V|Scontrino 1|10|1|-|-", "9999|V|Scontrino 1|-4.5|1|-|-"}));
     EXPECT_EQ(righe(), (QStringList{"100|A| |A1|1|2|0|2|0|2|Pasta di sem", "200|A| |A2|1|3.5|0|3.5|1|1|Vino rosso"}));
     EXPECT_EQ(magazzino(), (QStringList{"A1|-1", "A2|-1"}));
     EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
     EXPECT_EQ(blocchi(), 0);
+}
+
+// The change is cash given back at the till: paid, due on no day, however
+// many lines paid the sale, whatever payment type stands at the number after
+// the last line (a credit of 30 days, a voucher, none).
+TEST_P(SalvaVendita_, TheChangeIsCashGivenBackHoweverManyLinesPaidTheSale) {
+    modo(0);
+    for (const int linee : {1, 2, 3, 4}) {
+        SCOPED_TRACE(linee);
+        exec("DELETE FROM CASSA");
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        digita("A1");
+        digita("A2");
+        for (int i = 1; i < linee; ++i) paga("1", i % 2);
+        paga("10");
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+        const Currency resto = euro("10") + Currency::fromInt(linee - 1) - euro("5.5");
+        EXPECT_EQ(rows("SELECT ABS(CA_PAGATO), CASE WHEN CA_SCADENZA IS NULL THEN 'nessuna' ELSE 'scade' END FROM "
+                       "CASSA WHERE CA_TOTALE=9999"),
+                  QStringList{"1|nessuna"});
+        EXPECT_EQ(Currency::fromVariant(scalar("SELECT CA_IMPORTO FROM CASSA WHERE CA_TOTALE=9999")), -resto);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_PAGATO=0"), 0);
+    }
 }
 
 // Another workstation's lock on one of the sale's tables holds the save
@@ -224,7 +248,7 @@ TEST_P(SalvaVendita_, TheCashRowsNameTheNumberTheRegisterGave) {
         QStringList cassa;
     } casi[] = {
         {"a receipt with change", "S", [&] { vendiDueArticoli(); },
-         {"0|V|Scontrino 1|10|1|-|-", "9999|V|Scontrino 1|-4.5|0|-|-"}},
+         {"0|V|Scontrino 1|10|1|-|-", "9999|V|Scontrino 1|-4.5|1|-|-"}},
         {"a refund on an RT register", "B", [&] { rimborsoA2(); }, {"0|B|Reso merce 1|3.5|1|-|-"}},
     };
     for (const auto& c : casi) {
@@ -547,7 +571,7 @@ TEST_P(SalvaVendita_, EachDocumentKindIsNumberedAndBookedByItsRule) {
              paga("5");
          },
          {"R||1|-1|-|-|-|2"},
-         {"0|V|Ricevuta fisc. 1|5|1|-|-", "9999|V|Ricevuta fisc. 1|-3|0|-|-"},
+         {"0|V|Ricevuta fisc. 1|5|1|-|-", "9999|V|Ricevuta fisc. 1|-3|1|-|-"},
          {"100|A|A1|1|2"},
          {"A1|-1"}},
         {"credit note: a line of 40,00 becomes -40,00, with its reference row", "N",

@@ -2,6 +2,7 @@
 // every store, returns, weeks across New Year and weekdays from Monday.
 #include "reports/statistics/IncassiPeriodo.h"
 
+#include "cash/AggiornaChiusure.h"
 #include "base/VbFormat.h"
 #include "tests/support/ServicesFixture.h"
 
@@ -28,9 +29,10 @@ protected:
         cassa("NEG1", "a", {2026, 4, 7}, {12, 0}, 50);
     }
 
-    void cassa(const char* negozio, const char* tipo, QDate giorno, QTime ora, double importo) {
-        exec(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_TIPO, CA_DATA, CA_IMPORTO, CA_TOTALE) VALUES (?,?,?,?,0)"),
-             {QString::fromLatin1(negozio), QString::fromLatin1(tipo), QDateTime(giorno, ora), importo});
+    void cassa(const char* negozio, const char* tipo, QDate giorno, QTime ora, double importo, int totale = 0) {
+        exec(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_TIPO, CA_DATA, CA_IMPORTO, CA_TOTALE, CA_PAGATO) VALUES "
+                            "(?,?,?,?,?,1)"),
+             {QString::fromLatin1(negozio), QString::fromLatin1(tipo), QDateTime(giorno, ora), importo, totale});
     }
 
     QStringList righe(Periodo p, QDate da, QDate a) {
@@ -66,6 +68,29 @@ TEST_P(IncassiPeriodoTest, SumsTheSalesOfEachPeriod) {
         {"from after to", Periodo::Giorno, {2026, 3, 6}, {2026, 3, 5}, {}},
     };
     for (const Caso& c : casi) EXPECT_EQ(righe(c.periodo, c.da, c.a), c.attese) << c.nome;
+}
+
+// The takings of a day are the takings window's for that day: the sales,
+// change given back, less a refund paid back in cash and a credit note,
+// without what a return voucher paid (value the customer held already,
+// payment type 3 by default).
+TEST_P(IncassiPeriodoTest, ADaysTakingsAreTheTakingsWindows) {
+    const QDate giorno(2026, 5, 4);
+    cassa("NEG1", "V", giorno, {9, 0}, 20);
+    cassa("NEG1", "V", giorno, {9, 0}, -2.1, 9999);  // change
+    cassa("NEG1", "V", giorno, {10, 0}, 8, 3);        // a return voucher taken as payment
+    cassa("NEG1", "V", giorno, {10, 30}, 6, 1003);    // a meal voucher
+    cassa("NEG1", "B", giorno, {11, 0}, 7.9);         // a refund, paid back in cash
+    cassa("NEG1", "N", giorno, {12, 0}, -5);          // a credit note, paid back
+    cassa("NEG1", "V", giorno, {13, 0}, 12.48, 5);    // owed on credit
+    AggiornaChiusure finestra;
+    ASSERT_TRUE(finestra.esegui(conn(), QDateTime(giorno, QTime(0, 0)), QDateTime(giorno.addDays(1), QTime(0, 0)),
+                                AggiornaChiusure::Tutti));
+    EXPECT_EQ(finestra.IncassoPeriodo, Currency::fromDouble(23.48));
+    EXPECT_EQ(righe(Periodo::Giorno, giorno, giorno),
+              QStringList{"2026/05/04|" + Format(finestra.IncassoPeriodo, QStringLiteral("#,##0.00"))});
+    EXPECT_EQ(righe(Periodo::FasciaOraria, giorno, giorno),
+              (QStringList{"09|17,90", "10|6,00", "11|-7,90", "12|-5,00", "13|12,48"}));
 }
 
 TEST(NomeGiornoSettimana, ItalianNamesFromMonday) {

@@ -325,6 +325,31 @@ TEST_P(VenditeClientiTest, SalesOnConnectedCards) {
 // server folds every letter, accented ones too, the file engine the ASCII
 // ones. The server finds the same rows through the index of the folded
 // codes and without it.
+// A customer's sales are what the customer paid: a row counts its share of
+// the sale's subtotal discount (RV_NETTO), as the takings and the invoice
+// count it; the subtotal row itself is no sale. A row stored before that
+// share was kept counts its own total.
+TEST_P(VenditeClientiTest, ACustomerBoughtWhatTheSubtotalDiscountLeft) {
+    doc("NEG1", 8, {{2026, 3, 1}, {12, 0}}, 9, "NEG1", "C3", "Rossi", nullptr);
+    riga("NEG1", 8, 1, "A", "", "VINO", "", "VINO", 2, 60.05);
+    riga("NEG1", 8, 2, "A", "", "PASTA", "", "PASTA", 10, 50);
+    riga("NEG1", 8, 3, "S", "", "", "", "SUBTOTALE", 0, -10);
+    exec("UPDATE MOVIMENTI_RIGHE SET RV_NETTO=54.6 WHERE RV_ID=8 AND RV_RIGA=1");
+    exec("UPDATE MOVIMENTI_RIGHE SET RV_NETTO=45.45 WHERE RV_ID=8 AND RV_RIGA=2");
+    RichiestaClienti r = primoTrimestre();
+    // 100,05 on the discounted receipt, 3,00 on the old one.
+    EXPECT_EQ(lista(r).filter(QStringLiteral("Rossi")), QStringList{"01/03/2026 12:00|Rossi |e@x|1|15|103,05"});
+    r.chiaveCliente = QStringLiteral("NEG1|C3");
+    EXPECT_EQ(lista(r), (QStringList{"02/02/2026 09:00|P02|Small|LATTE|3|3,00", "01/03/2026 12:00|VINO||VINO|2|54,60",
+                                     "01/03/2026 12:00|PASTA||PASTA|10|45,45"}));
+    r.chiaveCliente.clear();
+    r.dettaglioArticoli = true;
+    QStringList rossi;
+    for (const QString& l : lista(r))
+        if (l.contains(QStringLiteral("|C3|"))) rossi << l.section(QLatin1Char('|'), 4);
+    EXPECT_EQ(rossi, (QStringList{"P02|Small|3|3,00", "PASTA||10|45,45", "VINO||2|54,60"}));
+}
+
 TEST_P(VenditeClientiTest, TheRowFiltersFindCodesAsTheEngineComparesThem) {
     doc("NEG1", 8, {{2026, 2, 10}, {9, 0}}, 5, "NEG1", "C3", "Rossi", nullptr);
     riga("NEG1", 8, 1, "A", "", "Caffè", "", "Caffè", 1, 1);
