@@ -461,18 +461,37 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
                                     numero(rs.value(QStringLiteral("CA_IMPORTO")))};
                 const QString giorno =
                     condizioneGiorno(QStringLiteral("CA_DATA"), rs.value(QStringLiteral("CA_DATA")), valori);
+                // The sale the row pays, as the backup names it and where it
+                // is now (found or added).
+                const int64_t ven = intero(rs.value(QStringLiteral("CA_ID_VEN")));
+                const std::optional<int64_t> doc =
+                    ven > 0 ? doveDocumento(aggiunti, trovati, testo(rs.value(QStringLiteral("CA_CODPV"))), ven)
+                            : std::nullopt;
+                const bool aggiunto =
+                    ven > 0 && aggiunti.contains(chiaveDocumento(testo(rs.value(QStringLiteral("CA_CODPV"))), ven));
                 // As with documents, a live row stands for one backup row:
-                // two alike payments of a day are both kept.
+                // two alike payments of a day are both kept. A sale's
+                // payment is there only as a payment of that same sale,
+                // never of another one of its amount.
                 std::optional<int64_t> presente;
                 {
                     db::Recordset candidati;
-                    candidati.open(QStringLiteral("SELECT CA_ID FROM CASSA WHERE COALESCE(CA_TIPO,'')=? AND "
+                    candidati.open(QStringLiteral("SELECT CA_ID, CA_ID_VEN FROM CASSA WHERE COALESCE(CA_TIPO,'')=? AND "
                                                   "COALESCE(CA_TOTALE,0)=? AND COALESCE(CA_DOCUM,'')=? AND "
                                                   "COALESCE(CA_IMPORTO,0)=? AND ") +
                                        giorno + QStringLiteral(" ORDER BY CA_ID"),
                                    conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
-                    for (; !candidati.eof() && !presente; candidati.moveNext())
-                        if (!cassaPresa.contains(intero(candidati.value(0)))) presente = intero(candidati.value(0));
+                    // A live row that still names the id of a sale added now
+                    // (moved to a new id) follows it there.
+                    std::optional<int64_t> exId;
+                    for (; !candidati.eof() && !presente; candidati.moveNext()) {
+                        const int64_t id = intero(candidati.value(0));
+                        if (cassaPresa.contains(id)) continue;
+                        const int64_t suo = intero(candidati.value(1));
+                        if (ven <= 0 || (doc && suo == *doc)) presente = id;
+                        else if (aggiunto && suo == ven && !exId) exId = id;
+                    }
+                    if (!presente) presente = exId;
                 }
                 if (presente) {
                     cassaPresa.insert(*presente);
@@ -481,18 +500,15 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
                 }
                 const int64_t nuovoId = intero(rs.value(QStringLiteral("CA_ID"))) + spostaCassa;
                 QHash<QString, QVariant> sostituiti{{QStringLiteral("CA_ID"), QVariant::fromValue<qlonglong>(nuovoId)}};
-                const QVariant ven = rs.value(QStringLiteral("CA_ID_VEN"));
-                if (intero(ven) > 0) {
+                if (ven > 0) {
                     // The document as added or found; a payment of a sale
                     // that is in neither database is not taken, rather than
                     // left naming another one or none.
-                    const auto d = doveDocumento(aggiunti, trovati, testo(rs.value(QStringLiteral("CA_CODPV"))),
-                                                 intero(ven));
-                    if (!d) {
+                    if (!doc) {
                         ++r.cassaSenzaDocumento;
                         continue;
                     }
-                    sostituiti.insert(QStringLiteral("CA_ID_VEN"), QVariant::fromValue<qlonglong>(*d));
+                    sostituiti.insert(QStringLiteral("CA_ID_VEN"), QVariant::fromValue<qlonglong>(*doc));
                 }
                 inserisci(conn, QStringLiteral("CASSA"), c, rs, sostituiti);
                 cassaPresa.insert(nuovoId);

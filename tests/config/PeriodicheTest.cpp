@@ -39,6 +39,17 @@ protected:
                   {kNegozio, id, kGiorno.addSecs(7200), importo, QString::fromLatin1(docum), ven});
     }
 
+    // A non-fiscal receipt (number 0) of register 1, of one row.
+    void scontrino(db::Connection& c, int id, const char* ora, double totale, const char* articolo) {
+        const QDateTime quando(kGiorno.date(), QTime::fromString(QString::fromLatin1(ora), QStringLiteral("hh:mm")));
+        c.execute("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_NUMRDC, TV_DATDOC, "
+                  "TV_DATORA, TV_TOTALEDOCUMENTO) VALUES (?, ?, 'S', 0, 1, ?, ?, ?)",
+                  {kNegozio, id, kGiorno, quando, totale});
+        c.execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA, RV_TOTSCO) "
+                  "VALUES (?, ?, 1, ?, 1, ?)",
+                  {kNegozio, id, QString::fromLatin1(articolo), totale});
+    }
+
     // A progressive backup made by the daily clean-up of a till's database
     // holding documents 10 to 13 and their cash rows.
     QString backup() {
@@ -213,15 +224,6 @@ TEST_P(PeriodicheTest, TwoRegistersReceiptsAreTwoDocumentsAndWhatNamesThemFollow
 TEST_P(PeriodicheTest, ReceiptsWithoutANumberAreNeverMergedIntoOne) {
     TestDatabase sorgente(Engine::SQLite);
     QString file;
-    const auto scontrino = [](db::Connection& c, int id, const char* ora, double totale, const char* articolo) {
-        const QDateTime quando(kGiorno.date(), QTime::fromString(QString::fromLatin1(ora), QStringLiteral("hh:mm")));
-        c.execute("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_NUMRDC, TV_DATDOC, "
-                  "TV_DATORA, TV_TOTALEDOCUMENTO) VALUES (?, ?, 'S', 0, 1, ?, ?, ?)",
-                  {kNegozio, id, kGiorno, quando, totale});
-        c.execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA, RV_TOTSCO) "
-                  "VALUES (?, ?, 1, ?, 1, ?)",
-                  {kNegozio, id, QString::fromLatin1(articolo), totale});
-    };
     {
         auto c = sorgente.connect();
         db::UpgradeContext ctx;
@@ -266,6 +268,46 @@ TEST_P(PeriodicheTest, ReceiptsWithoutANumberAreNeverMergedIntoOne) {
     EXPECT_EQ(di.documentiPresenti, 5);
     EXPECT_EQ(di.cassaPresente, 5);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 6);
+}
+
+// A payment of a sale is there already only as a payment of that same sale:
+// the backup's payment of a receipt the live database lacks is loaded with
+// it, even when it comes first and the live one of a receipt the live kept
+// has its amount, and that receipt keeps its one payment.
+TEST_P(PeriodicheTest, ASalesPaymentIsFoundOnlyWithItsOwnSale) {
+    TestDatabase sorgente(Engine::SQLite);
+    QString file;
+    {
+        auto c = sorgente.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = kNegozio;
+        ASSERT_TRUE(db::schema::prepareDatabase(*c, ctx).ok);
+        scontrino(*c, 20, "10:00", 5, "PANE");
+        scontrino(*c, 24, "12:00", 5, "RISO");
+        cassa(*c, 29, 24, 5, "Scontrino n.f.");
+        cassa(*c, 30, 20, 5, "Scontrino n.f.");
+        const QString cartella = tdb().folder() + QStringLiteral("prg");
+        QDir().mkpath(cartella);
+        ASSERT_TRUE(PuliziaProgressiva(cartella, *c));
+        file = cartella + QLatin1Char('/') +
+               QDir(cartella).entryList({QStringLiteral("ProgressivoBanconova*.prg")}).value(0);
+    }
+    // The live database kept receipt 20 (as 3) and its payment.
+    scontrino(conn(), 3, "10:00", 5, "PANE");
+    cassa(conn(), 1, 3, 5, "Scontrino n.f.");
+
+    const RisultatoPeriodica r = ricarica(file);
+    ASSERT_TRUE(r.ok()) << r.messaggio;
+    EXPECT_EQ(r.documenti, 1);
+    EXPECT_EQ(r.cassa, 1);
+    EXPECT_EQ(r.cassaPresente, 1);
+    EXPECT_EQ(rows("SELECT CA_ID_VEN, COUNT(*) FROM CASSA GROUP BY CA_ID_VEN ORDER BY CA_ID_VEN"),
+              (QStringList{"3|1", "24|1"}));
+
+    const RisultatoPeriodica di = ricarica(file);
+    ASSERT_TRUE(di.ok()) << di.messaggio;
+    EXPECT_EQ(di.documenti + di.cassa, 0);
+    EXPECT_EQ(di.cassaPresente, 2);
 }
 
 TEST_P(PeriodicheTest, BackupIdsAboveTheLiveOnesAreKept) {
