@@ -1,5 +1,6 @@
 #include "widgets/ScreenFit.h"
 
+#include "widgets/FieldExit.h"
 #include "widgets/stMultiButton.h"
 
 #include <QAbstractSpinBox>
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -400,15 +400,11 @@ protected:
                 // Setting a text moves the cursor to its end, also when the
                 // text stays the same (and no change is signalled).
                 connect(e, &QLineEdit::cursorPositionChanged, e, [e] { showFromStart(e); });
+                // Left for another control; not for a popup or another
+                // window, after which the user goes on typing where they were.
+                onFieldExit(e, [e] { showFromStart(e); });
                 showFromStart(e);
             }
-        } else if (event->type() == QEvent::FocusOut) {
-            // Left for another control; not for a popup or another window,
-            // after which the user goes on typing where they were.
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return false;
-            if (auto* e = qobject_cast<QLineEdit*>(watched); e && e->property(kFromStart).toBool())
-                showFromStart(e);
         }
         return false;
     }
