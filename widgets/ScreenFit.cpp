@@ -380,9 +380,15 @@ namespace {
 
 // A text box the program fills, or the user leaves, shows its text from the
 // start: one longer than the box once read "ria Da Gino S.r.l.". A box the
-// user is typing in keeps its cursor where it is.
+// user is typing in keeps its cursor where it is; so does the one its window
+// gives the focus to, also before the window is in front (without a window
+// manager that comes late), where a text selected to be typed over stays
+// selected.
 void showFromStart(QLineEdit* e) {
-    if (!e->hasFocus() && e->cursorPosition() != 0) e->setCursorPosition(0);
+    const QWidget* f = e;
+    while (f->focusProxy()) f = f->focusProxy();
+    if (e->hasFocus() || e->window()->focusWidget() == f) return;
+    if (e->cursorPosition() != 0) e->setCursorPosition(0);
 }
 
 class ScreenFitFilter : public QObject {

@@ -275,5 +275,33 @@ TEST(ScreenFitTest, TextBoxesShowTheStartOfTheirText) {
     setScreenFitForAllWindows(false);
 }
 
+// A window not in front yet (another is, or no window manager has put it
+// there) gives the focus to a box and selects its text to be typed over:
+// what is typed replaces it, and the other boxes show their start.
+TEST(ScreenFitTest, ATextSelectedToBeTypedOverIsReplacedInAWindowNotInFront) {
+    setScreenFitForAllWindows(true);
+    QWidget davanti;
+    QWidget dietro;
+    auto* l = new QVBoxLayout(&dietro);
+    auto* utente = new QLineEdit(QStringLiteral("mario"));
+    auto* cliente = new QLineEdit;
+    cliente->setFixedWidth(60);
+    l->addWidget(utente);
+    l->addWidget(cliente);
+    dietro.show();
+    davanti.show();
+    davanti.activateWindow();
+    QApplication::processEvents();
+    if (dietro.isActiveWindow()) GTEST_SKIP() << "the platform keeps both windows active";
+
+    utente->setFocus();
+    utente->selectAll();
+    utente->insert(QStringLiteral("luigi"));
+    EXPECT_EQ(utente->text(), QStringLiteral("luigi"));
+    cliente->setText(QStringLiteral("Trattoria Da Gino S.r.l."));
+    EXPECT_EQ(cliente->cursorPosition(), 0);
+    setScreenFitForAllWindows(false);
+}
+
 } // namespace
 } // namespace bn
