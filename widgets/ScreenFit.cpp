@@ -404,11 +404,23 @@ protected:
             if (auto* e = qobject_cast<QLineEdit*>(watched); e && !e->property(kFromStart).toBool()) {
                 e->setProperty(kFromStart, true);
                 // Setting a text moves the cursor to its end, also when the
-                // text stays the same (and no change is signalled).
-                connect(e, &QLineEdit::cursorPositionChanged, e, [e] { showFromStart(e); });
+                // text stays the same (and no change is signalled). Typing
+                // moves it too, right after saying the text was edited: that
+                // move is the user's, in whatever window.
+                connect(e, &QLineEdit::textEdited, e, [e] { e->setProperty(kTyped, true); });
+                connect(e, &QLineEdit::cursorPositionChanged, e, [e] {
+                    if (e->property(kTyped).toBool()) {
+                        e->setProperty(kTyped, false);
+                        return;
+                    }
+                    showFromStart(e);
+                });
                 // Left for another control; not for a popup or another
                 // window, after which the user goes on typing where they were.
-                onFieldExit(e, [e] { showFromStart(e); });
+                onFieldExit(e, [e] {
+                    e->setProperty(kTyped, false);
+                    showFromStart(e);
+                });
                 showFromStart(e);
             }
         }
@@ -417,6 +429,7 @@ protected:
 
 private:
     static constexpr const char* kFromStart = "bnMostraInizio";
+    static constexpr const char* kTyped = "bnScritto";
 };
 
 QPointer<ScreenFitFilter> g_filter;

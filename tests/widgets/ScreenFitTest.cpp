@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
@@ -277,7 +278,8 @@ TEST(ScreenFitTest, TextBoxesShowTheStartOfTheirText) {
 
 // A window not in front yet (another is, or no window manager has put it
 // there) gives the focus to a box and selects its text to be typed over:
-// what is typed replaces it, and the other boxes show their start.
+// what is typed replaces it, and the other boxes show their start. Keys that
+// reach a box of it come in their order.
 TEST(ScreenFitTest, ATextSelectedToBeTypedOverIsReplacedInAWindowNotInFront) {
     setScreenFitForAllWindows(true);
     QWidget davanti;
@@ -300,6 +302,9 @@ TEST(ScreenFitTest, ATextSelectedToBeTypedOverIsReplacedInAWindowNotInFront) {
     EXPECT_EQ(utente->text(), QStringLiteral("luigi"));
     cliente->setText(QStringLiteral("Trattoria Da Gino S.r.l."));
     EXPECT_EQ(cliente->cursorPosition(), 0);
+    cliente->clear();
+    QTest::keyClicks(cliente, QStringLiteral("acqua"));
+    EXPECT_EQ(cliente->text(), QStringLiteral("acqua"));
     setScreenFitForAllWindows(false);
 }
 
