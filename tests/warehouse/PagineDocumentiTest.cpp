@@ -235,6 +235,14 @@ TEST_P(PagineDocumentiTest, ARowWhoseQuantityIsNoNumberIsRefused) {
     f->txPrezzo[1]->setText("12,20");
     invio(f->txPrezzo[1]);
     EXPECT_EQ(testi(f->LVDocumenti), QStringList{"A|Maglia|||2,5|12,20||"});
+    // A mark before three digits is a decimal one in a box, as the row reads it.
+    f->txCodArt[1]->setText("A");
+    invio(f->txCodArt[1]);
+    f->txQuantità[1]->setText("1,250");
+    f->txPrezzo[1]->setText("12,500");
+    invio(f->txPrezzo[1]);
+    ASSERT_EQ(f->LVDocumenti->topLevelItemCount(), 2) << msgs.texts().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(f->LVDocumenti->topLevelItem(1)->data(4, Qt::UserRole).toDouble(), 1.25);
     msgs.expect("Quantità non valida", 0);
     rigaArrivo("A", "abc", "100", "");
     // The arrival's column is its cost, and the notice says so.
