@@ -54,6 +54,7 @@ void installaAnnulloVendite() {
 
 void installaFinestreArchivio() {
     installaAnnulloVendite();
+    dialoghiVendita().annulliDaCompletare = [](db::Connection& conn) { AvvisaAnnulliDaRegistrare(conn); };
     dialoghiVendita().vediVendite = [](db::Connection&) {
         frmVediVendite w(finestraAttiva());
         w.exec();

@@ -100,11 +100,57 @@ bool FileWriter::fail(int number) {
     m_failed = true;
     m_errno = number;
     m_error = fileErrorText(m_path, number);
+    if (m_inPlace) putBack();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     if (!m_temp.isEmpty()) ::unlink(m_temp.constData());
     m_temp.clear();
     return false;
+}
+
+// The file as it was before a write in place that did not end.
+void FileWriter::putBack() {
+    if (!m_inPlace || !m_touched) return;
+    int fd = m_fd;
+    if (fd < 0) fd = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    int error = 0;
+    if (::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, m_old.constData(), m_old.size(), error) &&
+        ::ftruncate(fd, m_old.size()) == 0)
+        ::fsync(fd);
+    if (fd != m_fd) ::close(fd);
+    m_touched = false;
+}
+
+// The folder would not take the temporary file: the file itself is written,
+// when it exists and may be, its old contents kept to be put back.
+bool FileWriter::openInPlace(int refused) {
+    if (refused != EACCES && refused != EPERM) return fail(refused);
+    const int fd = ::open(m_target.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return fail(refused);
+    QByteArray old;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return fail(e);
+        }
+        if (n == 0) break;
+        old.append(buffer, n);
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(e);
+    }
+    m_fd = fd;
+    m_inPlace = true;
+    m_old = std::move(old);
+    m_touched = false;
+    return true;
 }
 
 bool FileWriter::open() {
@@ -114,6 +160,9 @@ bool FileWriter::open() {
     m_exists = false;
     m_errno = 0;
     m_error.clear();
+    m_inPlace = false;
+    m_old.clear();
+    m_touched = false;
     struct stat old{};
     const bool replacing = ::stat(m_target.constData(), &old) == 0 && m_access != FileAccess::OwnerOnly;
     // Created for the user alone when it will replace a file, whose mode it
@@ -127,6 +176,7 @@ bool FileWriter::open() {
         const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
+            if (m_fallback && replacing) return openInPlace(errno);
             return fail(errno);
         }
         m_fd = fd;
@@ -151,6 +201,7 @@ bool FileWriter::write(const char* data, qint64 size) {
     if (m_failed) return false;
     if (m_fd < 0) return fail(EBADF);
     int error = 0;
+    m_touched = true;
     if (!writeAll(m_fd, data, size, error)) return fail(error);
     return true;
 }
@@ -164,6 +215,13 @@ bool FileWriter::finish() {
     if (m_failed) return false;
     if (m_finished) return true;
     if (m_fd < 0) return fail(EBADF);
+    if (m_inPlace) {
+        // The file ends where the new contents end.
+        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+        m_touched = true;
+        if (end < 0) return fail(errno);
+        if (::ftruncate(m_fd, end) != 0) return fail(errno);
+    }
     if (::fsync(m_fd) != 0) return fail(errno);
     const int fd = m_fd;
     m_fd = -1;
@@ -174,6 +232,11 @@ bool FileWriter::finish() {
 
 bool FileWriter::commit() {
     if (!finish()) return false;
+    if (m_inPlace) {
+        m_inPlace = false;
+        m_old.clear();
+        return true;
+    }
     if (::rename(m_temp.constData(), m_target.constData()) != 0) return fail(errno);
     m_temp.clear();
     syncFolder(m_target);
@@ -181,6 +244,12 @@ bool FileWriter::commit() {
 }
 
 bool FileWriter::commitNew() {
+    if (m_inPlace) {
+        // The name is taken: the file it names is left as it was.
+        putBack();
+        m_exists = true;
+        return fail(EEXIST);
+    }
     if (!finish()) return false;
     m_exists = false;
     if (::link(m_temp.constData(), m_target.constData()) != 0) {
@@ -204,14 +273,19 @@ void FileWriter::setPath(const QString& path) {
 }
 
 void FileWriter::abandon() {
+    putBack();
+    m_inPlace = false;
+    m_old.clear();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     if (!m_temp.isEmpty()) ::unlink(m_temp.constData());
     m_temp.clear();
 }
 
-bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access, QString* error) {
+bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access, QString* error,
+                    bool inPlaceFallback) {
     FileWriter w(path, access);
+    w.setDirectWriteFallback(inPlaceFallback);
     const bool ok = w.open() && w.write(bytes) && w.commit();
     if (error) *error = w.errorString();
     return ok;

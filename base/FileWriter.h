@@ -27,6 +27,14 @@ public:
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
+    // Where the folder refuses a new file (a program folder the user may not
+    // write into) while the file itself may be written, the contents go over
+    // the file in place: every step checked, and on a failure the old
+    // contents put back. Off by default; not for temporaryPath().
+    void setDirectWriteFallback(bool on) { m_fallback = on; }
+    // Whether the contents go over the file in place (see above).
+    bool writingInPlace() const { return m_inPlace; }
+
     // Creates the temporary file beside the target.
     bool open();
     bool isOpen() const { return m_fd >= 0; }
@@ -55,6 +63,8 @@ public:
 private:
     bool fail(int number);
     bool finish();
+    bool openInPlace(int refused);
+    void putBack();
 
     QString m_path;
     FileAccess m_access;
@@ -66,12 +76,17 @@ private:
     bool m_exists = false;
     int m_errno = 0;
     QString m_error;
+    bool m_fallback = false;
+    bool m_inPlace = false;
+    QByteArray m_old; // the contents a write in place replaces
+    bool m_touched = false;
 };
 
 // Writes the whole file at once; false, with the reason in *error when given,
-// when it could not (the old file is then kept).
+// when it could not (the old file is then kept). `inPlaceFallback`: see
+// FileWriter::setDirectWriteFallback.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access = FileAccess::Default,
-                    QString* error = nullptr);
+                    QString* error = nullptr, bool inPlaceFallback = false);
 
 // Adds bytes at the end of a file (made when missing), all of them or none:
 // a write cut short is taken off again.

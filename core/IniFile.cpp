@@ -80,15 +80,18 @@ QString profileString(const QString& section, const QString& key, const QString&
     return cut(d, bufferLength);
 }
 
-bool writeProfileString(const QString& section, const QString& key, const QString& value,
-                        const QString& file) {
+bool writeProfileString(const QString& section, const QString& key, const QString& value, const QString& file,
+                        QString* errore) {
     const QString path = trovaPercorso(file);
     IniDocument doc;
     // What is written goes onto the file as it is now, not as a hold took it.
     FileFermi::dimentica();
     if (QFile::exists(path)) {
         const Document existing = load(path);
-        if (!existing) return false;
+        if (!existing) {
+            if (errore) *errore = QStringLiteral("Impossibile leggere il file %1").arg(path);
+            return false;
+        }
         doc = *existing;
     }
     // A line break inside a value would split it into lines of their own in
@@ -100,9 +103,11 @@ bool writeProfileString(const QString& section, const QString& key, const QStrin
     doc.setValue(section, key, section, key, v);
 
     // A new file is the user's alone (an existing file keeps its
-    // permissions, so a file the shop opened to its group stays open).
+    // permissions, so a file the shop opened to its group stays open). A
+    // file in a folder the user may not add files to (TILLBOX2.INI in a
+    // program folder) is written in place.
     const bool scritto =
-        writeWholeFile(path, toCp1252(doc.text(QStringLiteral("\r\n"))), FileAccess::Private);
+        writeWholeFile(path, toCp1252(doc.text(QStringLiteral("\r\n"))), FileAccess::Private, errore, true);
     FileFermi::dimentica();
     return scritto;
 }

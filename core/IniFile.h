@@ -29,9 +29,11 @@ inline constexpr int kIniBufferLength = 255;
 
 QString profileString(const QString& section, const QString& key, const QString& def, const QString& file,
                       int bufferLength = kIniBufferLength);
-// Returns whether the file was written.
-bool writeProfileString(const QString& section, const QString& key, const QString& value,
-                        const QString& file);
+// Returns whether the file was written; when not, *errore says why. A file
+// whose folder refuses new files (a program folder the user may not add to)
+// is written over in place, checked, its old contents put back on a failure.
+bool writeProfileString(const QString& section, const QString& key, const QString& value, const QString& file,
+                        QString* errore = nullptr);
 // The keys and values of a section in file order (values read as above, not
 // cut); empty when the file or the section is missing.
 QList<QPair<QString, QString>> profileSection(const QString& section, const QString& file);

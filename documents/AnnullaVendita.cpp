@@ -1,6 +1,7 @@
 #include "documents/AnnullaVendita.h"
 
 #include "base/Currency.h"
+#include "base/FileWriter.h"
 #include "base/Globals.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
@@ -12,6 +13,7 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "db/TableLocks.h"
+#include "register/Base.h"
 #include "register/ExchangeResults.h"
 #include "register/ReceiptDispatcher.h"
 #include "shell/frmLocked.h"
@@ -19,7 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 #include <optional>
 
 namespace bn {
@@ -122,6 +124,18 @@ QString impedimenti(db::Connection& conn, int32_t id, const Testata& h) {
         return Traduci(QStringLiteral("Al documento fanno riferimento dei resi")) + QStringLiteral(" (") +
                resi.join(QStringLiteral(", ")) + QStringLiteral("): ") +
                Traduci(QStringLiteral("annullare prima i resi."));
+    // A credit of the document collected since: the money came in on the day
+    // of the collection, whose rows stand on their own; deleting the sale
+    // would leave that money with no goods sold.
+    const int64_t incassati =
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CASSA INNER JOIN RDC_TOTALI ON RDC_TOTALI.TOT_ID=CASSA.CA_TOTALE "
+                                   "WHERE CA_CODPV=? AND CA_ID_VEN=? AND CA_TIPO='V' AND CA_PAGATO=? AND "
+                                   "(TOT_PAGATO IS NULL OR TOT_PAGATO=?)"),
+                    {gCodPV, id, true, false})
+            .toLongLong();
+    if (incassati > 0)
+        return Traduci(QStringLiteral("Il credito del documento è già stato incassato: per restituire la merce "
+                                      "emettere un reso o una nota di credito."));
     return QString();
 }
 
@@ -231,18 +245,8 @@ QStringList leggiNotaAnnulli() {
     return righe;
 }
 
-// Written whole or not at all; no line left, no file.
-bool scriviNotaAnnulli(const QStringList& righe) {
-    const QString nome = fileAnnulliDaRegistrare();
-    if (righe.isEmpty()) return !QFile::exists(nome) || QFile::remove(nome);
-    QSaveFile file(nome);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray testo = (righe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    if (file.write(testo) != testo.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+bool scriviNotaAnnulli(const QStringList& righe, QString* errore = nullptr) {
+    return ScriviAnnulliDaRegistrare(righe, errore);
 }
 
 void togliDallaNota(const QString& voce) {
@@ -312,6 +316,57 @@ QString fileAnnulliDaRegistrare() {
     return gDataPath + QStringLiteral("annullidaregistrare%1.txt").arg(gNumeroRDC);
 }
 
+bool ScriviAnnulliDaRegistrare(const QStringList& voci, QString* errore) {
+    const QString nome = fileAnnulliDaRegistrare();
+    if (voci.isEmpty()) return !QFile::exists(nome) || QFile::remove(nome);
+    return writeWholeFile(nome, (voci.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(),
+                          FileAccess::AsFolder, errore);
+}
+
+void AvvisaAnnulliDaRegistrare(db::Connection& conn) {
+    // Told once a run: the till goes on, and the note stays until the
+    // cancellation is completed.
+    static QSet<QString> detti; // by data folder and void
+    const QStringList nota = leggiNotaAnnulli();
+    if (nota.isEmpty()) return;
+    QStringList restano, daDire;
+    for (const QString& voce : nota) {
+        const QStringList parti = voce.split(QLatin1Char('|'));
+        bool ok = false;
+        const qlonglong id = parti.value(0).toLongLong(&ok);
+        bool presente = true; // unreadable, or not known to be gone: kept
+        if (ok) {
+            try {
+                presente =
+                    conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                               "TV_ID=?"),
+                                {gCodPV, id})
+                        .toInt() > 0;
+            } catch (const RuntimeError&) {
+                conn.clearErrors();
+            }
+        }
+        if (!presente) continue;
+        restano << voce;
+        if (detti.contains(gDataPath + voce)) continue;
+        detti.insert(gDataPath + voce);
+        daDire << Traduci(QStringLiteral("scontrino n.")) + QLatin1Char(' ') + parti.value(1) +
+                      QStringLiteral(" (") + Traduci(QStringLiteral("chiusura")) + QLatin1Char(' ') +
+                      parti.value(2) + QStringLiteral(", ") + parti.value(3) + QLatin1Char(')');
+    }
+    if (restano.size() != nota.size()) scriviNotaAnnulli(restano);
+    if (daDire.isEmpty() || !gMsg) return;
+    gMsg->MsgBox(
+        Traduci(QStringLiteral("Attenzione: l'annullo di questi scontrini è stato inviato al registratore "
+                               "di cassa, ma l'annullamento del documento non risulta registrato "
+                               "nell'archivio:")) +
+            QStringLiteral("\n\n") + daDire.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+            Traduci(QStringLiteral("Controllare sulla carta del registratore se l'annullo è stato stampato "
+                                   "e ripetere l'annullamento del documento da \"visual./annulla vendite\" "
+                                   "per completarlo.")),
+        8);
+}
+
 QString fileFatturaElettronica(const QString& nome) {
     if (nome.isEmpty() || nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\')) ||
         nome == QLatin1String("..") || nome == QLatin1String("."))
@@ -334,8 +389,13 @@ EsitoStorno stornoSuRegistratore(const VenditaDaAnnullare& v) {
     int32_t operazione = 13;
     QString data = v.dataDoc;
     bool ok = false;
+    // Whether the void may have reached the register although it was not
+    // confirmed: a time-out, a connection cut, a register program that took
+    // it and never answered.
+    bool incerto = false;
     try {
         ok = ScriviRigaScontrino(n, quantita, prezzo, sconto, reparto, operazione, data);
+        incerto = !ok && UltimoEsitoRegistratore() == rdc::TimeOut;
         // A register that opens the void as a document books it only when it
         // is closed: the void is done once the closing is.
         if (ok && modo == 1 && DocumentoAperto()) {
@@ -346,21 +406,33 @@ EsitoStorno stornoSuRegistratore(const VenditaDaAnnullare& v) {
             int32_t chiusura = 0;
             n = gNumeroRDC;
             ok = ScriviRigaScontrino(n, zero, nessuno, nessunoSconto, vuoto, chiusura, testo);
+            incerto = !ok && UltimoEsitoRegistratore() == rdc::TimeOut;
         }
         n = gNumeroRDC;
         const bool consegnato = ChiudiScontrino(n);
-        if (modo != 1) ok = ok && consegnato && CheckRDCSync();
-    } catch (const RuntimeError& e) {
+        if (modo != 1) {
+            incerto = ok && consegnato;
+            ok = ok && consegnato && CheckRDCSync();
+            incerto = incerto && !ok;
+        }
+    } catch (const NonOfferta& e) {
+        // The driver has no such command: nothing went out.
         AbbandonaScontrino();
         return {false, e.description()};
+    } catch (const RuntimeError& e) {
+        AbbandonaScontrino();
+        return {false, e.description(), true};
     }
     if (ok) return {true, QString()};
     if (modo == 1) AbbandonaScontrino();
-    return {false,
-            Traduci(QStringLiteral("Il registratore di cassa ha rifiutato l'annullo dello scontrino")) +
-                (modo == 1
-                     ? QStringLiteral(" (") + QString::number(UltimoEsitoRegistratore()) + QLatin1Char(')')
-                     : QString())};
+    return {
+        false,
+        (incerto
+             ? Traduci(QStringLiteral("Il registratore di cassa non ha confermato l'annullo dello scontrino"))
+             : Traduci(QStringLiteral("Il registratore di cassa ha rifiutato l'annullo dello scontrino"))) +
+            (modo == 1 ? QStringLiteral(" (") + QString::number(UltimoEsitoRegistratore()) + QLatin1Char(')')
+                       : QString()),
+        incerto};
 }
 
 ServiziAnnullo serviziAnnulloPredefiniti() {
@@ -435,13 +507,14 @@ RisultatoAnnullo annullaVendita(db::Connection& conn, const VenditaDaAnnullare& 
                 const bool ripresa = nota.contains(voce);
                 if (!ripresa) {
                     nota << voce;
-                    if (!scriviNotaAnnulli(nota)) {
+                    QString errore;
+                    if (!scriviNotaAnnulli(nota, &errore)) {
                         procedi = false;
                         r.esito = EsitoAnnullo::Errore;
-                        r.messaggio = Traduci(QStringLiteral("Impossibile scrivere il file")) + QLatin1Char(' ') +
-                                      fileAnnulliDaRegistrare() + QStringLiteral(": ") +
-                                      Traduci(QStringLiteral("l'annullo non è stato inviato al registratore di "
-                                                             "cassa."));
+                        r.messaggio =
+                            errore + QStringLiteral(": ") +
+                            Traduci(QStringLiteral("l'annullo non è stato inviato al registratore di "
+                                                   "cassa."));
                     }
                 }
                 if (procedi) {
@@ -452,9 +525,18 @@ RisultatoAnnullo annullaVendita(db::Connection& conn, const VenditaDaAnnullare& 
                         procedi = false;
                         r.esito = EsitoAnnullo::StornoRifiutato;
                         r.messaggio = s.messaggio;
-                        // Nothing was voided: the note goes, unless an
-                        // earlier void of it is still unaccounted for.
-                        if (!ripresa) togliDallaNota(voce);
+                        // Refused, nothing was voided: the note goes, unless
+                        // an earlier void of it is still unaccounted for. A
+                        // void whose answer was lost may have been made: it
+                        // stays, and the next try asks about it.
+                        if (s.incerto)
+                            r.messaggio +=
+                                QStringLiteral("\n") +
+                                Traduci(QStringLiteral("Il registratore di cassa potrebbe aver annullato lo "
+                                                       "scontrino: controllarne la carta e ripetere "
+                                                       "l'annullamento del documento per completarlo."));
+                        else if (!ripresa)
+                            togliDallaNota(voce);
                         voceNota.clear();
                     } else {
                         stornata = true;

@@ -56,6 +56,9 @@ struct VenditaDaAnnullare {
 struct EsitoStorno {
     bool confermato = false;
     QString messaggio;
+    // Not confirmed, and the void went out (its answer lost, a time-out, the
+    // connection cut): the register may have voided the receipt.
+    bool incerto = false;
 };
 
 enum class EsitoAnnullo {
@@ -115,8 +118,18 @@ RisultatoAnnullo annullaVendita(db::Connection& conn, const VenditaDaAnnullare& 
 
 // The note of the voids this till's register was sent and the archive has
 // not recorded yet, in the data folder: a void found there is completed when
-// the cancellation is tried again.
+// the cancellation is tried again. A void the register refused goes from it;
+// one whose answer was lost stays.
 QString fileAnnulliDaRegistrare();
+// The note whole, one void a line ("<id>|<receipt>|<closure>|<date>"),
+// written whole or not at all and as open as the data folder; no void, no
+// file. False, with the reason in *errore, when it could not be written.
+bool ScriviAnnulliDaRegistrare(const QStringList& voci, QString* errore = nullptr);
+// When the till starts: the voids of the note whose documents the archive
+// still holds are told, with what to do to complete each cancellation, once
+// for each in a run of the program; a void whose document is gone (the
+// cancellation was recorded) leaves the note.
+void AvvisaAnnulliDaRegistrare(db::Connection& conn);
 
 // The e-invoice file of a header's TV_NOMEFATELE in the data folder, empty
 // when the name is not a plain file name.

@@ -34,6 +34,9 @@ struct DialoghiVendita {
     // The handheld terminal's transfer window with the sales screen as its
     // destination, modal; it types what it receives into the screen.
     std::function<void(frmVendita&)> terminalePortatile;
+    // Tells, when the sales screen opens, the cancellations whose void went
+    // to the register and that the archive did not complete.
+    std::function<void(db::Connection& conn)> annulliDaCompletare;
 };
 DialoghiVendita& dialoghiVendita();
 

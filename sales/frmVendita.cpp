@@ -438,6 +438,7 @@ void frmVendita::Form_Load() {
         // The customers are read when the cashier first opens their list.
         AnagraficheAlBisogno(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"));
         AvvisaScontrinoDaRegistrare(m_conn);
+        if (dialoghiVendita().annulliDaCompletare) dialoghiVendita().annulliDaCompletare(m_conn);
         caricaBuoniPasto();
         caricaTotali();
         m_vendita->caricaReparti();

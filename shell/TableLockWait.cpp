@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "core/LogFile.h"
 #include "core/ProgramState.h"
+#include "db/DbError.h"
 #include "db/TableLocks.h"
 
 #include <atomic>
@@ -29,7 +30,13 @@ TableLockWait::~TableLockWait() {
 TableLockWait::Tempi TableLockWait::tempi() { return {g_righe.load(), g_sgombero.load(), g_morti.load()}; }
 
 bool TableLockWait::tentativo() {
+    m_errore.clear();
     bool preso = prova();
+    // No holder to wait for: the failure is the answer.
+    if (!preso && !m_errore.isEmpty()) {
+        m_posto.lascia();
+        return false;
+    }
     if (!preso && !m_attesa.isValid()) m_attesa.start();
     // Waiting in turn: whoever takes the tables next gives way to this
     // computer, unless queued ahead of it. A wait left without a place (it
@@ -96,6 +103,17 @@ bool TableLockWait::liberaAbbandonati() {
     return true;
 }
 
+bool TableLockWait::nonUnaAttesa(const std::exception& e) {
+    // A record or a database another computer keeps busy is waited for (the
+    // slow way asks about it); any other failure is no holder.
+    const auto* errore = dynamic_cast<const RuntimeError*>(&e);
+    if (!errore) return false;
+    if (const auto* d = dynamic_cast<const db::DbError*>(errore); d && d->isLockConflict()) return false;
+    m_errore = errore->description();
+    m_conn.clearErrors();
+    return true;
+}
+
 bool TableLockWait::prova() {
     // The first attempt also learns which tables this computer held before
     // (one round trip on the server); a failure there counts them as not
@@ -108,8 +126,13 @@ bool TableLockWait::prova() {
             for (const QString& nome : m_tabelle)
                 if (!m_giaTenute.contains(nome)) m_prese << nome;
             return true;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             m_giaTenute.clear();
+            if (nonUnaAttesa(e)) {
+                // Read again at the next attempt, once the cause is gone.
+                m_letto = false;
+                return false;
+            }
         }
     }
     QStringList mancanti;
@@ -121,7 +144,8 @@ bool TableLockWait::prova() {
         if (!db::BloccaTabelle(m_conn, mancanti)) return false;
         m_prese << mancanti;
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (nonUnaAttesa(e)) return false;
     }
     // The way table by table may ask the user and wait for an answer: the
     // others are not kept waiting behind this computer's place meanwhile.

@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
+#include <exception>
 
 namespace bn {
 
@@ -39,6 +39,12 @@ public:
     // place goes when the tables are taken or the wait ends.
     bool tentativo();
 
+    // Why the last attempt failed when no other computer held the tables
+    // (a full disk, a database that cannot be written, a server gone):
+    // waiting would never end, so the wait stops and the user is told.
+    // Empty after an attempt that took the tables or met a holder.
+    const QString& errore() const { return m_errore; }
+
     // The other computers holding one of the tables now (empty when LOCKS
     // cannot be read).
     QStringList detentori();
@@ -65,6 +71,7 @@ public:
 private:
     bool prova();
     bool liberaAbbandonati();
+    bool nonUnaAttesa(const std::exception& e);
 
     db::Connection& m_conn;
     QStringList m_tabelle;
@@ -74,6 +81,7 @@ private:
     QElapsedTimer m_attesa;    // running from the first refused attempt
     QElapsedTimer m_controllo; // since computers gone were last looked for
     db::PostoInCoda m_posto;
+    QString m_errore;
 };
 
 } // namespace bn

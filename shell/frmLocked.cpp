@@ -3,6 +3,7 @@
 #include "core/FormStyle.h"
 #include "core/Translation.h"
 #include "widgets/WindowHelpers.h"
+#include "base/SystemMessageBox.h"
 #include "db/DbAccess.h"
 #include "db/TableLocks.h"
 #include "shell/ShellWidgets.h"
@@ -89,12 +90,32 @@ bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle) {
     return LockTables(conn, ElencoTabelle, modulo);
 }
 
+namespace {
+
+// The tables could not be taken for a reason other than a holder (a full
+// disk, ...): the user frees what stands in the way and tries again, or
+// gives up. True for another attempt.
+bool riprovaDopoErrore(const QString& errore) {
+    return MsgBoxSistema(errore + QStringLiteral("\n\n") +
+                             QStringLiteral("Riprova: tentare di nuovo. Annulla: rinunciare all'operazione."),
+                         mb::RetryCancel + mb::Exclamation) == mb::Retry;
+}
+
+} // namespace
+
 bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle, QString& Modulo) {
     TableLockWait attesa(conn, ElencoTabelle);
     if (Modulo.isEmpty()) Modulo = db::NomeEseguibile();
     // Free tables are taken at once: the window shows only when there is
     // something to wait for, not as a flash at every save.
-    if (attesa.tentativo()) return true;
+    for (;;) {
+        if (attesa.tentativo()) return true;
+        if (attesa.errore().isEmpty()) break;
+        if (!riprovaDopoErrore(attesa.errore())) {
+            attesa.rilascia();
+            return false;
+        }
+    }
 
     auto dlg = std::make_unique<frmLocked>();
     // Before the first events run: a give-up pressed then counts.
@@ -115,6 +136,13 @@ bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle, Q
         if (attesa.tentativo()) {
             risultato = true;
             break;
+        }
+        // Whatever stands in the way now is no holder: waiting would never end.
+        if (!attesa.errore().isEmpty()) {
+            dlg->hide();
+            if (!riprovaDopoErrore(attesa.errore())) break;
+            dlg->show();
+            continue;
         }
         dlg->mostraDetentori(attesa.detentori());
     }

@@ -252,8 +252,8 @@ const QList<CodeRow>& secondLevelNatures() {
 void markPastRefunds(UpgradeRun& run) {
     run.conn.execute(QStringLiteral(
         "UPDATE MOVIMENTI_TESTATE SET TV_RIFNUMDOC=0 WHERE TV_TIPODOC='B' AND TV_RIFNUMDOC IS NULL AND "
-        "TV_RIFID IS NULL AND EXISTS (SELECT 1 FROM CASSA WHERE CASSA.CA_CODPV=MOVIMENTI_TESTATE.TV_CODPV AND "
-        "CASSA.CA_ID_VEN=MOVIMENTI_TESTATE.TV_ID)"));
+        "TV_RIFID IS NULL AND TV_NUMRDC IS NULL AND EXISTS (SELECT 1 FROM CASSA WHERE "
+        "CASSA.CA_CODPV=MOVIMENTI_TESTATE.TV_CODPV AND CASSA.CA_ID_VEN=MOVIMENTI_TESTATE.TV_ID)"));
 }
 
 // An open table's header is told from a held sale by what only the table's

@@ -32,8 +32,10 @@ void markOpenTableDocuments(UpgradeRun& run);
 // vouchers, and nothing stored tells them apart (the same header, rows and
 // cash row; the register's mode of the time is not kept). Every one with its
 // cash row (CA_ID_VEN) gets TV_RIFNUMDOC 0, so that no refund pays a sale as
-// a voucher; a voucher of that time no longer pays either. Throws the
-// engine's error.
+// a voucher; a voucher of that time no longer pays either. A return stored
+// since names its till's register (TV_NUMRDC), which none of those does, so
+// the marking can run again on any database and takes none of them. Throws
+// the engine's error.
 void markPastRefunds(UpgradeRun& run);
 
 // The FatturaPA code lists the upgrade fills.

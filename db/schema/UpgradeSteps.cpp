@@ -736,6 +736,11 @@ void lastSteps(std::vector<UpgradeStep>& steps) {
     // How many steps the upgrade that wrote a version row ran: a step added
     // later runs on a database whose version is already recorded.
     steps.push_back(describedAddStep(89, "VERSIONE", {integer("PASSI")}));
+    // The refunds of step 84 on a database an earlier build brought past it,
+    // when step 84 added the columns and marked nothing: the marking is a
+    // step of its own, at every upgrade, and finds nothing where it ran.
+    steps.push_back(everyTime(
+        90, {described(QStringLiteral(" segnando i rimborsi su MOVIMENTI_TESTATE"), {markPastRefunds})}));
 }
 
 std::vector<UpgradeStep> makeSteps() {

@@ -20,6 +20,7 @@
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/TableLocks.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegisterCommands.h"
@@ -290,6 +291,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         // depend on it is written, so that no record goes out for a sale
         // the database would refuse.
         if (stampa) RaggiungiRegistratore(stato);
+        NumeraScontrinoAMano(vendita, stato);
         ScriviPuntiFedelta(vendita, stato);
         ScriviPagamenti(vendita, stato);
         // And the points and the cash rows while the rows are made.
@@ -335,7 +337,13 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         esito = EsitoSalvataggio::NonSalvata;
     } catch (const RuntimeError& e) {
         esito = EsitoSalvataggio::NonSalvata;
-        MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
+        // A disk that takes nothing more is told once, in the words that say
+        // what to do, with the rest of what the cashier is told.
+        const auto* d = dynamic_cast<const db::DbError*>(&e);
+        if (d && (d->sqlState() == db::sqlstate::DiskFull || d->sqlState() == db::sqlstate::DiskError))
+            problema = e.description();
+        else
+            MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
     }
 
     tx.reset();
@@ -385,10 +393,15 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
                    QStringLiteral(" (") + erroreNota + QStringLiteral(").\n") +
                    Traduci(QStringLiteral("Trascriverla ora e registrarla a mano:")) + QStringLiteral("\n\n") +
                    testoScontrinoDaRegistrare(vendita, stato).trimmed());
+        else if (const QString nota = LeggiScontrinoDaRegistrare(); !ScontrinoNumerato(nota))
+            avvisa((problema.isEmpty() ? QString() : problema + QStringLiteral("\n")) +
+                   AvvisoScontrinoSenzaNumero(nota));
         else
-            avvisa(Traduci(QStringLiteral("Attenzione: lo scontrino potrebbe essere stato emesso dal registratore, ma "
-                                          "la vendita non è stata registrata. Registrarla a mano:")) +
-                   QStringLiteral("\n\n") + LeggiScontrinoDaRegistrare());
+            avvisa((problema.isEmpty() ? QString() : problema + QStringLiteral("\n")) +
+                   Traduci(QStringLiteral(
+                       "Attenzione: lo scontrino potrebbe essere stato emesso dal registratore, ma "
+                       "la vendita non è stata registrata. Registrarla a mano:")) +
+                   QStringLiteral("\n\n") + nota);
         // Off the screen: a printed receipt is never paid and printed again.
         AzzeraDopoSalvataggio(vendita);
     } else if (esito == EsitoSalvataggio::NonSalvata && (!problema.isEmpty() || rimastoAperto)) {

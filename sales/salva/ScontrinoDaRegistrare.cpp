@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace bn {
 
 namespace {
@@ -73,7 +75,8 @@ QString testoScontrinoDaRegistrare(const Vendita& vendita, const StatoSalvataggi
     if (vendita.resto() > Currency())
         righe << Traduci(QStringLiteral("Resto")) + QStringLiteral(" ") + Format(vendita.resto(), gFormatoValuta);
     // The sale as the database would hold it: its id at its moment, its kind
-    // and, once it is final, its number.
+    // and, once it is final, its number; the register it went to and, once
+    // the register numbered its receipt, that receipt's closure.
     QString riferimento = kRiferimento + QStringLiteral(" ") + QString::number(stato.idVendita) +
                           QStringLiteral(" ") + stato.adesso.toString(kFormatoOra) + QStringLiteral(" ") +
                           stato.tipoDoc;
@@ -81,6 +84,8 @@ QString testoScontrinoDaRegistrare(const Vendita& vendita, const StatoSalvataggi
         riferimento += QStringLiteral(" ") + QString::number(stato.numeroDoc);
     else if (gNumeroUltimoScontrino > 0)
         riferimento += QStringLiteral(" ") + QString::number(gNumeroUltimoScontrino);
+    riferimento += QStringLiteral(" R") + QString::number(gNumeroRDC);
+    if (gNumeroUltimoScontrino > 0) riferimento += QStringLiteral(" C") + QString::number(gNumeroChiusura);
     righe << riferimento;
     return righe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
@@ -99,23 +104,86 @@ QString LeggiScontrinoDaRegistrare() {
     return QString::fromUtf8(file.read(64 * 1024)).trimmed();
 }
 
-bool ScontrinoRegistrato(db::Connection& conn, const QString& nota) {
-    static const QRegularExpression riferimento(
+namespace {
+
+// The reference line of a note, as testoScontrinoDaRegistrare writes it.
+struct Riferimento {
+    qlonglong id = 0;
+    QDateTime quando;
+    QString tipo;
+    std::optional<int> numero;
+    int registratore = 0;
+    // The closure of the receipt the register numbered; none when the
+    // register gave no number (it may not have printed it at all).
+    std::optional<int> chiusura;
+    bool senzaRegistratore = false; // written by an earlier build
+};
+
+std::optional<Riferimento> leggiRiferimento(const QString& nota) {
+    static const QRegularExpression riga(
         QRegularExpression::escape(kRiferimento) +
-        QStringLiteral(" (\\d+) (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) ([A-Z])(?: (-?\\d+))?"));
-    const QRegularExpressionMatch m = riferimento.match(nota);
-    if (!m.hasMatch()) return false;
-    const QDateTime quando = QDateTime::fromString(m.captured(2), kFormatoOra);
-    if (!quando.isValid()) return false;
-    // The sale's id at its moment, its kind and its number: an id a
-    // rolled-back sale had is taken again by the next one, perhaps in the
-    // same second, never with the same receipt number.
+        QStringLiteral(" (\\d+) (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) ([A-Z])(?: (-?\\d+))?") +
+        QStringLiteral("(?: R(\\d+))?(?: C(-?\\d+))?"));
+    const QRegularExpressionMatch m = riga.match(nota);
+    if (!m.hasMatch()) return std::nullopt;
+    Riferimento r;
+    r.id = m.captured(1).toLongLong();
+    r.quando = QDateTime::fromString(m.captured(2), kFormatoOra);
+    if (!r.quando.isValid()) return std::nullopt;
+    r.tipo = m.captured(3);
+    if (!m.captured(4).isEmpty()) r.numero = m.captured(4).toInt();
+    // A note of an earlier build names no register: the file is this till's.
+    r.senzaRegistratore = m.captured(5).isEmpty();
+    r.registratore = r.senzaRegistratore ? static_cast<int>(gNumeroRDC) : m.captured(5).toInt();
+    if (!m.captured(6).isEmpty()) r.chiusura = m.captured(6).toInt();
+    return r;
+}
+
+// Whether the register gave the note's receipt a number: only then was it
+// surely printed. A note of an earlier build tells it by a receipt's number.
+bool numeratoDalRegistratore(const QString& nota) {
+    const std::optional<Riferimento> r = leggiRiferimento(nota);
+    if (!r) return true; // unreadable: told as a receipt to record, the safer way
+    if (r->senzaRegistratore) return r->numero && r->tipo == QLatin1String("S");
+    return r->chiusura.has_value();
+}
+
+} // namespace
+
+bool ScontrinoNumerato(const QString& nota) {
+    return numeratoDalRegistratore(nota);
+}
+
+QString AvvisoScontrinoSenzaNumero(const QString& nota) {
+    // Without the register's number (the till stopped while the rows went
+    // out, or before the register answered) the receipt may never have been
+    // issued: recording it blindly would book money never taken.
+    return Traduci(
+               QStringLiteral("Attenzione: una vendita inviata al registratore non risulta registrata "
+                              "nell'archivio, e il registratore non ne ha comunicato il numero: lo scontrino "
+                              "potrebbe non essere stato emesso. Controllare l'ultimo scontrino stampato dal "
+                              "registratore e registrare la vendita a mano solo se è quella:")) +
+           QStringLiteral("\n\n") + nota;
+}
+
+bool ScontrinoRegistrato(db::Connection& conn, const QString& nota) {
+    const std::optional<Riferimento> r = leggiRiferimento(nota);
+    if (!r) return false;
+    // The sale's id at its moment, its kind and its number, on its register:
+    // an id a rolled-back sale had is taken again by the next one, perhaps in
+    // the same second and with the same number on another till's register.
     QString sql = QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
-                                 "TV_DATORA>=? AND TV_DATORA<=? AND TV_TIPODOC=?");
-    QVariantList valori{gCodPV, m.captured(1).toLongLong(), quando.addSecs(-1), quando.addSecs(1), m.captured(3)};
-    if (!m.captured(4).isEmpty()) {
+                                 "TV_DATORA>=? AND TV_DATORA<=? AND TV_TIPODOC=? AND TV_NUMRDC=?");
+    QVariantList valori{gCodPV, r->id, r->quando.addSecs(-1), r->quando.addSecs(1), r->tipo, r->registratore};
+    if (r->numero) {
         sql += QStringLiteral(" AND TV_NUMDOC=?");
-        valori << m.captured(4).toInt();
+        valori << *r->numero;
+    }
+    // The kinds that store the closure of the receipt the register printed.
+    if (r->chiusura &&
+        QStringList{QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("F")}.contains(r->tipo)) {
+        sql += QStringLiteral(" AND TV_CHIUSURA=?");
+        valori << *r->chiusura;
     }
     try {
         return conn.scalar(sql, valori).toInt() > 0;
@@ -146,10 +214,13 @@ void AvvisaScontrinoDaRegistrare(db::Connection& conn) {
         return;
     }
     if (gMsg)
-        gMsg->MsgBox(Traduci(QStringLiteral("Attenzione: uno scontrino emesso dal registratore non risulta "
-                                            "registrato nell'archivio. Registrarlo a mano:")) +
-                         QStringLiteral("\n\n") + testo,
-                     8);
+        gMsg->MsgBox(
+            numeratoDalRegistratore(testo)
+                ? Traduci(QStringLiteral("Attenzione: uno scontrino emesso dal registratore non risulta "
+                                         "registrato nell'archivio. Registrarlo a mano:")) +
+                      QStringLiteral("\n\n") + testo
+                : AvvisoScontrinoSenzaNumero(testo),
+            8);
     // Into the log of receipts not recorded, then off: told once. A log that
     // cannot take it leaves the note, to be told again.
     ConservaScontrinoDaRegistrare(conn);

@@ -127,10 +127,16 @@ void ChiudiScontrinoVendita(StatoSalvataggio& stato);
 // Writes the receipt number, closure and serial the register reported.
 void ScriviRispostaRegistratore(Vendita& vendita, const StatoSalvataggio& stato);
 // Once the register has reported its number: the sale's cash rows name the
-// number its header holds, and receipts issued by hand that still hold a
-// number the register has now given (it never printed them) move past it,
-// with their cash rows, so that no two receipts of the register share one.
+// number its header holds.
 void AllineaNumeriScontrino(Vendita& vendita, const StatoSalvataggio& stato);
+// A receipt issued by hand (the register could not be reached): the register
+// never printed it and gives the number the till's counter offered to its
+// next receipt, so the receipt takes a number beyond the register's reach
+// (the register numbers at most 9999 receipts a closure), one past every
+// such receipt of its register, and keeps it; the counter goes back to the
+// register's last number. Called before the cash rows are written.
+inline constexpr int32_t kPrimoNumeroAMano = 10001;
+void NumeraScontrinoAMano(Vendita& vendita, StatoSalvataggio& stato);
 // The change coupon as a non-fiscal document, and the total on the display.
 void CouponResto(Vendita& vendita, StatoSalvataggio& stato);
 void MostraTotaleDisplay(Vendita& vendita);

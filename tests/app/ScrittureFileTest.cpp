@@ -3,6 +3,7 @@
 // it failed, the file it meant to replace keeps its old contents, and
 // nothing half-written is left beside it.
 #include "base/FileWriter.h"
+#include "documents/AnnullaVendita.h"
 #include "core/IniFile.h"
 #include "core/ModelliStampa.h"
 #include "core/ProgramState.h"
@@ -97,20 +98,25 @@ TEST_F(ScrittureFile, UnderAFullDiskEachWriterFailsAndKeepsTheOldFile) {
     stato.adesso = QDateTime(QDate(2024, 5, 2), QTime(10, 0));
     const Caso casi[] = {
         {"the settings store", impostazioni, true,
-         [] { return SaveSetting(QStringLiteral("Banconova"), QStringLiteral("Prova"), QStringLiteral("Lungo"),
-                                 lungo("valore")); }},
+         [] {
+             return SaveSetting(QStringLiteral("Banconova"), QStringLiteral("Prova"), QStringLiteral("Lungo"),
+                                lungo("valore"));
+         }},
         {"an INI file", dati + "banconova.ini", true,
          [&] { return writeProfileString("PARAMETRI", "lungo", lungo("valore"), dati + "banconova.ini"); }},
         {"the simulated register's day", impostazioni, true,
          [] {
              totali_demo::Apporti apporti;
-             for (int r = 0; r < 20; ++r) apporti[totali_demo::chiaveReparto(r)] = Currency::fromInt(r + 1);
+             for (int r = 0; r < 20; ++r)
+                 apporti[totali_demo::chiaveReparto(r)] = Currency::fromInt(r + 1);
              return totali_demo::registraScontrino(1, 1, apporti);
          }},
         {"the register's header", impostazioni, true,
          [] { return totali_demo::salvaIntestazione(QStringList(6, lungo("riga"))); }},
         {"the note of the receipt to record", dati + "scontrinodaregistrare1.txt", true,
          [&] { return ScriviScontrinoDaRegistrare(vendita, stato); }},
+        {"the note of the voids to record", dati + "annullidaregistrare1.txt", true,
+         [] { return ScriviAnnulliDaRegistrare({lungo("12|5|7|14/12/2026")}); }},
         {"the exchange file of the register program", dati + "SCONTR1.TXT", false,
          [] {
              int16_t n = 1;
@@ -168,7 +174,8 @@ TEST_F(ScrittureFile, UnderAFullDiskEachWriterFailsAndKeepsTheOldFile) {
          [&] {
              RicezioneLista lista(dati + "lista.txt");
              lista.inizia();
-             for (int i = 0; i < 10; ++i) lista.aggiungi(lungo("A"));
+             for (int i = 0; i < 10; ++i)
+                 lista.aggiungi(lungo("A"));
              return lista.concludi();
          }},
         {"a file appended to", dati + "registro.txt", true,

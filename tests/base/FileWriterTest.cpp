@@ -2,11 +2,12 @@
 // keeps, and a name that is taken.
 #include "base/FileWriter.h"
 
+#include "tests/support/SenzaPrivilegi.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 namespace bn {
@@ -91,6 +92,75 @@ TEST(FileWriter, AFolderThatCannotBeWrittenIsSaidInWords) {
     EXPECT_EQ(errore, "Impossibile scrivere il file " + file + ": cartella inesistente");
     EXPECT_FALSE(appendWhole(file, "testo", FileAccess::Default, &errore));
     EXPECT_EQ(errore, "Impossibile scrivere il file " + file + ": cartella inesistente");
+}
+
+// A file in a folder the user may not add files to (TILLBOX2.INI in a
+// read-only program folder): the writer asked to falls back to writing the
+// file itself, checked, and leaves nothing beside it. A file that cannot be
+// written either keeps its contents, and the reason is said; so does the
+// writer not asked to fall back.
+TEST(FileWriter, AFolderThatRefusesNewFilesIsWrittenInPlaceWhenAsked) {
+    Umask u;
+    QTemporaryDir dir;
+    const QString cartella = dir.filePath("programma");
+    const QString file = cartella + "/TILLBOX2.INI";
+    struct Caso {
+        const char* nome;
+        bool ripiego;
+        mode_t modoFile;
+        bool scritto;
+    } casi[] = {
+        {"asked, the file writable", true, 0640, true},
+        {"asked, the file read-only", true, 0440, false},
+        {"not asked", false, 0640, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(QDir().mkpath(cartella));
+        ASSERT_EQ(::chmod(QFile::encodeName(cartella).constData(), 0700), 0);
+        ASSERT_TRUE(writeWholeFile(file, "[CONFIG]\r\nTIMEOUT=5\r\nCHIAVE=un valore lungo\r\n"));
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.modoFile), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(cartella).constData(), 0500), 0);
+        QString errore;
+        bool scritto = false;
+        {
+            test::SenzaPrivilegi senza;
+            scritto =
+                writeWholeFile(file, "[CONFIG]\r\nTIMEOUT=9\r\n", FileAccess::Private, &errore, c.ripiego);
+        }
+        EXPECT_EQ(scritto, c.scritto) << errore.toStdString();
+        EXPECT_EQ(leggi(file), c.scritto ? "[CONFIG]\r\nTIMEOUT=9\r\n"
+                                         : "[CONFIG]\r\nTIMEOUT=5\r\nCHIAVE=un valore lungo\r\n");
+        EXPECT_EQ(modo(file), c.modoFile);
+        if (!c.scritto) {
+            EXPECT_EQ(errore, "Impossibile scrivere il file " + file + ": permesso negato");
+        }
+        EXPECT_EQ(QDir(cartella).entryList(QDir::Files | QDir::Hidden), QStringList{"TILLBOX2.INI"});
+        ASSERT_EQ(::chmod(QFile::encodeName(cartella).constData(), 0700), 0);
+        QFile::remove(file);
+    }
+}
+
+// A write in place that does not end (given up, or failed on the way) puts
+// the old contents back.
+TEST(FileWriter, AWriteInPlaceThatDoesNotEndPutsTheOldContentsBack) {
+    QTemporaryDir dir;
+    const QString cartella = dir.filePath("programma");
+    const QString file = cartella + "/TILLBOX2.INI";
+    ASSERT_TRUE(QDir().mkpath(cartella));
+    ASSERT_TRUE(writeWholeFile(file, "vecchio contenuto"));
+    ASSERT_EQ(::chmod(QFile::encodeName(cartella).constData(), 0500), 0);
+    {
+        test::SenzaPrivilegi senza;
+        FileWriter w(file, FileAccess::Private);
+        w.setDirectWriteFallback(true);
+        ASSERT_TRUE(w.open()) << w.errorString().toStdString();
+        EXPECT_TRUE(w.writingInPlace());
+        ASSERT_TRUE(w.write(QByteArray("nuovo")));
+        // Given up before the commit: nothing of it stays.
+    }
+    EXPECT_EQ(leggi(file), "vecchio contenuto");
+    ::chmod(QFile::encodeName(cartella).constData(), 0700);
 }
 
 } // namespace

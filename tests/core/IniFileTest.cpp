@@ -1,6 +1,7 @@
 #include "core/IniFile.h"
 
 #include "core/FileLookup.h"
+#include "tests/support/SenzaPrivilegi.h"
 #include "tests/support/SettingsFixture.h"
 
 #include <QDir>
@@ -128,6 +129,27 @@ TEST_F(IniFileTest, WritingOneKeyKeepsEverythingElseOfTheFile) {
                                                           "B=two lines\r\n"
                                                           "[ADDED]\r\n"
                                                           "K=v\r\n"));
+}
+
+// TILLBOX2.INI in a program folder the user may not add files to: the key
+// is written into the file itself. A file there that cannot be created, or
+// written, is refused with the reason.
+TEST_F(IniFileTest, AFileInAFolderThatRefusesNewFilesIsStillWritten) {
+    const QString cartella = path("programma");
+    ASSERT_TRUE(QDir().mkpath(cartella));
+    const QString file = cartella + "/TILLBOX2.INI";
+    writeBytes(file, "[CONFIG]\r\nTIMEOUT=5\r\n");
+    QFile::setPermissions(cartella, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QString errore;
+    {
+        test::SenzaPrivilegi senza;
+        EXPECT_TRUE(writeProfileString("CONFIG", "IN_RT_MODE", "1", file, &errore)) << errore.toStdString();
+        EXPECT_FALSE(writeProfileString("CONFIG", "K", "v", cartella + "/NUOVO.INI", &errore));
+    }
+    EXPECT_EQ(errore, "Impossibile scrivere il file " + cartella + "/NUOVO.INI: permesso negato");
+    QFile::setPermissions(cartella, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(readBytes(file), "[CONFIG]\r\nTIMEOUT=5\r\nIN_RT_MODE=1\r\n");
+    EXPECT_EQ(QDir(cartella).entryList(QDir::Files | QDir::Hidden), QStringList{"TILLBOX2.INI"});
 }
 
 TEST_F(IniFileTest, AFileThatDoesNotExistIsCreatedWithTheSectionAndKey) {

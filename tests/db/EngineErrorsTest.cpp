@@ -6,17 +6,13 @@
 
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
+#include "tests/support/SenzaPrivilegi.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
 #include <QTemporaryDir>
-
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 namespace bn::db {
@@ -118,29 +114,6 @@ TEST(EngineErrors, AServerThatCannotBeReachedIsNamed) {
     }
 }
 
-// Lowers this thread's right to pass over file permissions, which a test
-// run by root has, for as long as it lives.
-class SenzaPrivilegi {
-public:
-    SenzaPrivilegi() {
-        if (geteuid() != 0) return;
-        if (syscall(SYS_capget, &m_header, m_prima) != 0) return;
-        __user_cap_data_struct dopo[2] = {m_prima[0], m_prima[1]};
-        dopo[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        m_attivo = syscall(SYS_capset, &m_header, dopo) == 0;
-    }
-    ~SenzaPrivilegi() {
-        if (m_attivo) syscall(SYS_capset, &m_header, m_prima);
-    }
-    SenzaPrivilegi(const SenzaPrivilegi&) = delete;
-    SenzaPrivilegi& operator=(const SenzaPrivilegi&) = delete;
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_prima[2]{};
-    bool m_attivo = false;
-};
-
 class EngineErrorsOnEngine : public test::DbTest {};
 
 TEST_P(EngineErrorsOnEngine, ARealFailureIsToldInItalianNamingWhereTheDataAre) {
@@ -156,7 +129,7 @@ TEST_P(EngineErrorsOnEngine, ARealFailureIsToldInItalianNamingWhereTheDataAre) {
         for (const QString& f : QDir(cartella.path()).entryList(QDir::Files))
             QFile::setPermissions(cartella.filePath(f), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         {
-            SenzaPrivilegi senza;
+            test::SenzaPrivilegi senza;
             try {
                 Connection c;
                 c.open(sqliteConnectionString(file));

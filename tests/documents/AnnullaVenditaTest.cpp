@@ -14,8 +14,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 
 namespace bn::test {
@@ -473,6 +475,93 @@ TEST_P(AnnullaVenditaTest, AVoidMadeBeforeTheProgramStoppedIsCompletedWhenTriedA
     EXPECT_FALSE(QFile::exists(fileAnnulliDaRegistrare()));
 }
 
+// The register's answer to a void is lost (a time-out after the void went):
+// the register may have voided the receipt, so the void stays in the note,
+// and the next try, which the register refuses as voided already, asks the
+// operator and completes. A void the register refused leaves the note: the
+// next try sends it again without a question.
+TEST_P(AnnullaVenditaTest, AVoidWhoseAnswerWasLostStaysToBeCompleted) {
+    gModoRT = true;
+    QSet<int> annullati; // the register's voids
+    bool risposta = false;
+    ServiziAnnullo s;
+    s.blocca = [](db::Connection&, const QString&) { return true; };
+    s.storno = [&](const VenditaDaAnnullare& x) {
+        if (annullati.contains(static_cast<int>(x.numDoc)))
+            return EsitoStorno{false, QStringLiteral("SCONTRINO %1 GIA' ANNULLATO").arg(x.numDoc)};
+        annullati.insert(static_cast<int>(x.numDoc));
+        if (!risposta)
+            return EsitoStorno{
+                false, QStringLiteral("Il registratore di cassa non ha confermato l'annullo (60)"), true};
+        return EsitoStorno{true, QString()};
+    };
+    vendita(66, "S", 5);
+    const QStringList prima = tutto();
+    RisultatoAnnullo r = annullaVendita(conn(), da(66, "S", 5), true, s);
+    EXPECT_EQ(r.esito, EsitoAnnullo::StornoRifiutato);
+    EXPECT_TRUE(r.messaggio.contains("potrebbe aver annullato lo scontrino")) << r.messaggio;
+    EXPECT_EQ(tutto(), prima);
+    EXPECT_TRUE(QFile::exists(fileAnnulliDaRegistrare()));
+    msgs.expect("Un annullo dello scontrino n. 5 (chiusura 7) era già stato inviato", 6);
+    r = annullaVendita(conn(), da(66, "S", 5), true, s);
+    ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio;
+    EXPECT_EQ(restanti(kNegozio, 66), 0);
+    EXPECT_FALSE(QFile::exists(fileAnnulliDaRegistrare()));
+
+    vendita(67, "S", 6);
+    s.storno = [](const VenditaDaAnnullare&) {
+        return EsitoStorno{false, QStringLiteral("Il registratore di cassa ha rifiutato l'annullo (1)")};
+    };
+    r = annullaVendita(conn(), da(67, "S", 6), true, s);
+    EXPECT_EQ(r.esito, EsitoAnnullo::StornoRifiutato);
+    EXPECT_FALSE(QFile::exists(fileAnnulliDaRegistrare()));
+}
+
+// Stopped between the register's void and the commit: the next start tells
+// which cancellation to complete (once in a run of the program), while a
+// void whose document is gone since leaves the note without a word. The
+// note is as private as the data folder.
+TEST_P(AnnullaVenditaTest, TheNextStartTellsWhichCancellationToComplete) {
+    gModoRT = true;
+    struct Interrotto {};
+    ServiziAnnullo s;
+    s.blocca = [](db::Connection&, const QString&) { return true; };
+    s.storno = [](const VenditaDaAnnullare&) -> EsitoStorno { throw Interrotto{}; };
+    vendita(68, "S", 5);
+    // A data folder of its user alone.
+    const QString cartella = QFileInfo(fileAnnulliDaRegistrare()).absolutePath();
+    const QFileDevice::Permissions permessi = QFile::permissions(cartella);
+    ASSERT_TRUE(QFile::setPermissions(cartella, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner));
+    {
+        // The usual desktop's umask, so that a note more open than the folder would show.
+        struct Umask {
+            mode_t prima = ::umask(022);
+            ~Umask() { ::umask(prima); }
+        } umask;
+        EXPECT_THROW(annullaVendita(conn(), da(68, "S", 5), true, s), Interrotto);
+    }
+    EXPECT_EQ(QFile::permissions(fileAnnulliDaRegistrare()),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser);
+    QFile::setPermissions(cartella, permessi);
+    // A void of a document cancelled since.
+    QFile nota(fileAnnulliDaRegistrare());
+    ASSERT_TRUE(nota.open(QIODevice::Append));
+    nota.write("990|4|7|13/12/2026\r\n");
+    nota.close();
+
+    msgs.expect("scontrino n. 5 (chiusura 7, 14/12/2026)", mb::OK);
+    AvvisaAnnulliDaRegistrare(conn());
+    EXPECT_FALSE(msgs.texts().join('\n').contains("n. 4")) << msgs.texts().join('\n');
+    ASSERT_TRUE(nota.open(QIODevice::ReadOnly));
+    EXPECT_EQ(nota.readAll(), "68|5|7|14/12/2026\r\n");
+    nota.close();
+    const qsizetype detti = msgs.texts().size();
+    AvvisaAnnulliDaRegistrare(conn());
+    EXPECT_EQ(msgs.texts().size(), detti);
+}
+
 TEST_P(AnnullaVenditaTest, TwoWorkstationsCancellingTheSameSale) {
     vendita(62, "S", 5);
     db::Connection::setLockWaitMs(10000);
@@ -516,6 +605,29 @@ TEST_P(AnnullaVenditaTest, ARowAddedMeanwhileGoesWithTheSale) {
     EXPECT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio;
     EXPECT_EQ(righeSenzaTestata(conn()), senzaTestata);
     EXPECT_EQ(restanti(kNegozio, 63), 0);
+}
+
+// A sale left on credit whose credit was collected since: the money came in
+// on the collection's day and stays there, so the sale is not cancelled (its
+// goods come back by a return); a credit still owed goes with the sale.
+TEST_P(AnnullaVenditaTest, ASaleWhoseCreditWasCollectedStays) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_GIORNI, TOT_PAGATO) VALUES (?,?,?,?)",
+         {97, "CREDITO", 30, false});
+    vendita(66, "S", 7);
+    exec("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_ID_VEN, CA_PAGATO) VALUES "
+         "(?,?,'V',97,12.48,66,?)",
+         {kNegozio, QDateTime(QDate(2026, 12, 14), QTime(9, 30)), true});
+    const QStringList prima = tutto();
+    RisultatoAnnullo r = annulla(da(66, "S", 7));
+    EXPECT_EQ(r.esito, EsitoAnnullo::Rifiutata);
+    EXPECT_EQ(r.messaggio, "Il credito del documento è già stato incassato: per restituire la merce emettere un "
+                           "reso o una nota di credito.");
+    EXPECT_EQ(tutto(), prima);
+
+    exec("UPDATE CASSA SET CA_PAGATO=? WHERE CA_ID_VEN=66 AND CA_TOTALE=97", {false});
+    r = annulla(da(66, "S", 7));
+    ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio;
+    EXPECT_EQ(restanti(kNegozio, 66), 0);
 }
 
 TEST(AnnullaVenditaFile, OnlyPlainNamesInsideTheFolder) {

@@ -36,8 +36,8 @@ protected:
 // The simulated register voids a receipt of its day by the receipt's own
 // date, number and closure, and takes it off the day's departments and
 // payments as a register does; a receipt voided before, or one it never
-// printed, is refused with its code; one of a day closed since is voided and
-// leaves this day as it is.
+// printed, is refused with its code; one of a day closed since is voided
+// among this day's voids, this day's departments and payments as they are.
 TEST_F(StornoRegistratoreTest, TheSimulatedRegisterTakesTheReceiptOffItsDay) {
     modo(1);
     gModoRT = true;
@@ -62,15 +62,24 @@ TEST_F(StornoRegistratoreTest, TheSimulatedRegisterTakesTheReceiptOffItsDay) {
     EXPECT_TRUE(totali_demo::pagamento(QStringLiteral("CONTANTE")).isZero());
     EXPECT_EQ(totali_demo::righeRapporto(), QStringList{QStringLiteral("ANNULLI N. 1  10,00")});
 
+    // Receipt 5 of closure 6, a day closed since on the register itself.
+    totali_demo::ricordaScontrino(5, 6,
+                                  {{QStringLiteral("REPARTO1"), Currency::fromInt(4)},
+                                   {QStringLiteral("CONTANTE"), Currency::fromInt(4)}});
     const struct {
         const char* nome;
         int numero;
         int chiusura;
         bool confermato;
+        const char* annulli;
     } casi[] = {
-        {"voided before", 12, 7, false},
-        {"never printed", 13, 7, false},
-        {"of a closed day", 5, 6, true},
+        {"voided before", 12, 7, false, "ANNULLI N. 1  10,00"},
+        {"never printed", 13, 7, false, "ANNULLI N. 1  10,00"},
+        // Counted among this day's voids; this day's departments and
+        // payments are not that day's.
+        {"of a closed day", 5, 6, true, "ANNULLI N. 2  14,00"},
+        {"of a closed day, voided before", 5, 6, false, "ANNULLI N. 2  14,00"},
+        {"of a closed day, no longer known", 4, 6, false, "ANNULLI N. 2  14,00"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -81,23 +90,39 @@ TEST_F(StornoRegistratoreTest, TheSimulatedRegisterTakesTheReceiptOffItsDay) {
         EXPECT_EQ(r.confermato, c.confermato) << r.messaggio.toStdString();
         if (!c.confermato) {
             EXPECT_TRUE(r.messaggio.contains(QStringLiteral("(1)"))) << r.messaggio.toStdString();
+            EXPECT_FALSE(r.incerto);
         }
-        EXPECT_EQ(totali_demo::righeRapporto(), QStringList{QStringLiteral("ANNULLI N. 1  10,00")});
+        EXPECT_EQ(totali_demo::righeRapporto(), QStringList{QString::fromLatin1(c.annulli)});
     }
 }
 
-TEST_F(StornoRegistratoreTest, ARefusalCarriesTheRegistersCode) {
+// The register's answer: a refusal says nothing was voided; a time-out
+// leaves the void unknown, and says so.
+TEST_F(StornoRegistratoreTest, ARefusalOrALostAnswerCarriesTheRegistersCode) {
     modo(1);
     gModoRT = true;
-    FakeDriver::Config config;
-    config.risposte[QStringLiteral("AnnullaDocumento")] = 60;
-    FakeDriver& d = finto(config);
-    const EsitoStorno e = stornoSuRegistratore(scontrino());
-    EXPECT_FALSE(e.confermato);
-    EXPECT_TRUE(e.messaggio.contains(QStringLiteral("rifiutato l'annullo"))) << e.messaggio.toStdString();
-    EXPECT_TRUE(e.messaggio.contains(QStringLiteral("(60)"))) << e.messaggio.toStdString();
-    EXPECT_TRUE(d.chiamate.join(u'\n').contains(QStringLiteral("AnnullaDocumento(2026-03-05, 12, 7")))
-        << d.chiamate.join(u'\n').toStdString();
+    const struct {
+        int risposta;
+        const char* testo;
+        bool incerto;
+    } casi[] = {
+        {1, "rifiutato l'annullo", false},
+        {60, "non ha confermato l'annullo", true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.risposta);
+        FakeDriver::Config config;
+        config.risposte[QStringLiteral("AnnullaDocumento")] = c.risposta;
+        FakeDriver& d = finto(config);
+        const EsitoStorno e = stornoSuRegistratore(scontrino());
+        EXPECT_FALSE(e.confermato);
+        EXPECT_EQ(e.incerto, c.incerto);
+        EXPECT_TRUE(e.messaggio.contains(QString::fromLatin1(c.testo))) << e.messaggio.toStdString();
+        EXPECT_TRUE(e.messaggio.contains(QStringLiteral("(%1)").arg(c.risposta)))
+            << e.messaggio.toStdString();
+        EXPECT_TRUE(d.chiamate.join(u'\n').contains(QStringLiteral("AnnullaDocumento(2026-03-05, 12, 7")))
+            << d.chiamate.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(StornoRegistratoreTest, WithoutARegisterTheVoidIsLeftToTheOperator) {

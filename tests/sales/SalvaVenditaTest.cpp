@@ -14,6 +14,7 @@
 #include "register/drivers/demo/TotaliDemo.h"
 #include "register/drivers/demo/frmScontrinoDemo.h"
 #include "base/DateSerial.h"
+#include "base/FileWriter.h"
 #include "shell/frmLocked.h"
 #include "tests/support/ScritturaConcorrente.h"
 
@@ -63,6 +64,34 @@ public:
                    "RETURN NEW; END $$ LANGUAGE plpgsql");
         if (!isSqlite())
             exec("CREATE TRIGGER rotto AFTER INSERT ON CASSA FOR EACH ROW EXECUTE FUNCTION rompi()");
+    }
+    // Every new row of the table needs room the disk does not have: the
+    // embedded database may grow no more, the server has no space left.
+    void discoPieno(const QString& tabella) {
+        if (isSqlite()) {
+            exec("CREATE TABLE PAD (B BLOB)");
+            exec(QStringLiteral("CREATE TRIGGER pieno BEFORE INSERT ON %1 BEGIN INSERT INTO PAD VALUES "
+                                "(zeroblob(400000)); END")
+                     .arg(tabella));
+            exec(QStringLiteral("PRAGMA max_page_count = %1").arg(scalar("PRAGMA page_count").toInt() + 5));
+        } else {
+            exec(
+                "CREATE FUNCTION pieno() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'could not extend file' "
+                "USING ERRCODE = 'disk_full'; END $$ LANGUAGE plpgsql");
+            exec(QStringLiteral(
+                     "CREATE TRIGGER pieno BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION pieno()")
+                     .arg(tabella));
+        }
+    }
+    void discoLiberato(const QString& tabella) {
+        exec(isSqlite() ? QStringLiteral("DROP TRIGGER pieno")
+                        : QStringLiteral("DROP TRIGGER pieno ON %1").arg(tabella));
+    }
+    // How the engine's full disk is told.
+    QString discoPienoDetto() {
+        return isSqlite() ? QStringLiteral("Disco pieno: impossibile scrivere nel database '%1'")
+                                .arg(conn().luogoDati())
+                          : QStringLiteral("ha esaurito lo spazio su disco: liberare spazio sul server");
     }
     using SalvaVenditaTest::cliente;
     using SalvaVenditaTest::digita;
@@ -271,13 +300,14 @@ TEST_P(SalvaVendita_, TheCashRowsNameTheNumberTheRegisterGave) {
     }
 }
 
-// A receipt issued by hand while the register could not be reached takes
-// the till's next number, which the register, never having printed it,
-// gives to its next receipt. The register's number goes to the receipt it
-// printed; the one issued by hand moves past it, with its cash rows, until
-// the register passes it (the cashier keyed it on the register): no two
-// receipts share a number, and every cash row names its own receipt's.
-TEST_P(SalvaVendita_, AReceiptIssuedByHandNeverSharesTheRegistersNumber) {
+// A receipt issued by hand while the register could not be reached was never
+// printed: the register gives the number the till's counter offered to its
+// next receipt. The receipt by hand takes a number beyond the register's
+// reach instead, one past the last such receipt of its register, and keeps
+// it however many receipts the register prints after it, on that day or the
+// next with no closure between; its cash rows name it; the counter, which
+// the sales screen shows, stays the register's.
+TEST_P(SalvaVendita_, AReceiptIssuedByHandKeepsANumberNoPrintedReceiptTakes) {
     int32_t prossimo = 1; // the register's next receipt number
     FakeDriver::Config stampa;
     stampa.allaChiamata = [&](const QString& op) {
@@ -301,24 +331,33 @@ TEST_P(SalvaVendita_, AReceiptIssuedByHandNeverSharesTheRegistersNumber) {
         return testi("SELECT T.TV_NUMDOC, T.TV_CHIUSURA, C.CA_DOCUM FROM CASSA C INNER JOIN MOVIMENTI_TESTATE T "
                      "ON C.CA_CODPV=T.TV_CODPV AND C.CA_ID_VEN=T.TV_ID WHERE C.CA_TOTALE<>9999 ORDER BY T.TV_ID");
     };
+    const auto contatore = [&] { return testi("SELECT NUMSCO1 FROM NUMERATORI"); };
 
     vendi(stampa); // the register's 1
-    vendi(muto);   // by hand: the till's 2
-    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "2|-|Scontrino 2"}));
-    vendi(stampa); // the register prints 2
-    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "3|-|Scontrino 3", "2|1|Scontrino 2"}));
-    EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"3"});
-    vendi(stampa); // the register prints 3
-    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "4|-|Scontrino 4", "2|1|Scontrino 2", "3|1|Scontrino 3"}));
-    EXPECT_EQ(testi("SELECT CA_DOCUM FROM CASSA WHERE CA_TOTALE=9999 ORDER BY CA_ID"),
-              (QStringList{"Scontrino 1", "Scontrino 4", "Scontrino 2", "Scontrino 3"}));
+    vendi(muto);   // by hand
+    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "10001|-|Scontrino 10001"}));
+    EXPECT_EQ(contatore(), QStringList{"1"}) << "the register's next receipt is still 2";
+    for (int i = 0; i < 3; ++i)
+        vendi(stampa); // the register prints 2, 3 and 4
+    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "10001|-|Scontrino 10001", "2|1|Scontrino 2",
+                                    "3|1|Scontrino 3", "4|1|Scontrino 4"}));
+    EXPECT_EQ(contatore(), QStringList{"4"});
 
-    // The cashier keys the receipt of 4 on the register, which goes on from 5.
-    ++prossimo;
+    // The next day, no closure between: a second receipt by hand, then the
+    // register's 5; every cash row still names its own receipt.
+    Clock::setRunningFrom(QDateTime(QDate(2024, 5, 16), QTime(9, 0)));
+    vendi(muto);
     vendi(stampa);
-    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "4|-|Scontrino 4", "2|1|Scontrino 2", "3|1|Scontrino 3",
-                                    "5|1|Scontrino 5"}));
-    EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"5"});
+    EXPECT_EQ(libri(),
+              (QStringList{"1|1|Scontrino 1", "10001|-|Scontrino 10001", "2|1|Scontrino 2", "3|1|Scontrino 3",
+                           "4|1|Scontrino 4", "10002|-|Scontrino 10002", "5|1|Scontrino 5"}));
+    EXPECT_EQ(testi("SELECT CA_DOCUM FROM CASSA WHERE CA_TOTALE=9999 ORDER BY CA_ID"),
+              (QStringList{"Scontrino 1", "Scontrino 10001", "Scontrino 2", "Scontrino 3", "Scontrino 4",
+                           "Scontrino 10002", "Scontrino 5"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S' "
+                    "GROUP BY TV_NUMDOC HAVING COUNT(*)>1) D"),
+              0);
+    EXPECT_EQ(contatore(), QStringList{"5"});
     EXPECT_EQ(blocchi(), 0);
 }
 
@@ -1527,14 +1566,17 @@ TEST_P(SalvaVendita_, SilentRegisterLetsTheOperatorGoOnWithAManualReceipt) {
         EXPECT_TRUE(chiamata.startsWith(QLatin1String("VerificaRegistratoreConnesso")) ||
                     chiamata.startsWith(QLatin1String("Display")))
             << chiamata;
-    EXPECT_EQ(testi("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE"), QStringList{"1"});
+    // A receipt by hand: a number of its own, the register's counter as it was.
+    EXPECT_EQ(testi("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE"), QStringList{"10001"});
+    EXPECT_EQ(testi("SELECT COALESCE(NUMSCO1, 0) FROM NUMERATORI"), QStringList{"0"});
     EXPECT_EQ(cassa().size(), 2);
     EXPECT_EQ(blocchi(), 0);
 }
 
 // The register program takes the receipt and never answers: it may have
-// printed it, so the operator is told which sale to record by hand, and the
-// note stays for the next opening of the sales screen.
+// printed it or not, with no number known, so the operator is told which
+// sale to compare with the register's last receipt before recording it by
+// hand, and the note stays for the next opening of the sales screen.
 TEST_P(SalvaVendita_, RegisterProgramWithoutAnswerLeavesTheNoteOfTheReceipt) {
     auto p = programma({"--answer", "silent"});
     vendiDueArticoli();
@@ -1543,7 +1585,8 @@ TEST_P(SalvaVendita_, RegisterProgramWithoutAnswerLeavesTheNoteOfTheReceipt) {
     EXPECT_FALSE(preso().isEmpty());
     EXPECT_EQ(contaTutto(), 0);
     EXPECT_EQ(blocchi(), 0);
-    EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("potrebbe essere stato emesso")));
+    EXPECT_TRUE(msgs.texts().join(u'\n').contains(
+        QStringLiteral("potrebbe non essere stato emesso. Controllare l'ultimo scontrino")));
     const QString nota = LeggiScontrinoDaRegistrare();
     EXPECT_TRUE(nota.contains(QStringLiteral("A1 Pasta di sem")) && nota.contains(QStringLiteral("5,50"))) << nota;
     // A receipt that may have printed is not paid again.
@@ -1815,6 +1858,99 @@ TEST_P(SalvaVendita_, TheNoteOfAStoredSaleIsRemovedWithoutAWord) {
     EXPECT_FALSE(ScontrinoRegistrato(conn(), QString::fromUtf8(*rimasta)));
 }
 
+// Two tills on one data folder: this till's receipt 2 of closure 7 printed
+// and not stored, its note left. The id the rolled-back sale had goes to the
+// next insert, another till's sale of the same second, number 2 on its own
+// register. That sale answers no note of register 1: the note is told at
+// the sales screen, and before the next sale it goes to the log of receipts
+// not recorded, never dropped. Only a sale of the note's own register and
+// closure answers it.
+TEST_P(SalvaVendita_, ANoteIsAnsweredOnlyByASaleOfItsOwnRegisterAndClosure) {
+    FakeDriver::Config config;
+    config.allaChiamata = [](const QString& op) {
+        if (op == QLatin1String("InviaChiusuraScontrino"))
+            ImpostaUltimoScontrino(QStringLiteral("00070002"), {});
+    };
+    finto(config);
+    commitRotto();
+    vendiDueArticoli();
+    msgs.answerAll(mb::OK);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
+    exec(isSqlite() ? "DROP TRIGGER rotto" : "DROP TRIGGER rotto ON CASSA");
+    const QString nota = LeggiScontrinoDaRegistrare();
+    const QRegularExpressionMatch rif =
+        QRegularExpression(QStringLiteral("Rif\\. archivio: (\\d+) (\\S+ \\S+) S 2")).match(nota);
+    ASSERT_TRUE(rif.hasMatch()) << nota.toStdString();
+    const auto venditaDi = [&](int registratore, int chiusura) {
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_DATORA, TV_TIPODOC, TV_NUMDOC, TV_NUMRDC, "
+             "TV_CHIUSURA) VALUES (?, ?, ?, 'S', 2, ?, ?)",
+             {gCodPV, rif.captured(1).toInt(), QDateTime::fromString(rif.captured(2), "yyyy-MM-dd hh:mm:ss"),
+              registratore, chiusura});
+    };
+    const struct {
+        const char* nome;
+        int registratore;
+        int chiusura;
+        bool risponde;
+    } casi[] = {
+        {"another till's register", 2, 7, false},
+        {"an earlier closure of its register", 1, 6, false},
+        {"its own sale", 1, 7, true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        venditaDi(c.registratore, c.chiusura);
+        EXPECT_EQ(ScontrinoRegistrato(conn(), nota), c.risponde);
+    }
+
+    venditaDi(2, 7);
+    const QString log = gDataPath + QStringLiteral("scontrininonregistrati.txt");
+    const auto nelLog = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).count(rif.captured(0)) : 0;
+    };
+    msgs.answerAll(0);
+    msgs.expect(QStringLiteral("non risulta registrato nell'archivio. Registrarlo a mano"), mb::OK);
+    AvvisaScontrinoDaRegistrare(conn());
+    EXPECT_FALSE(QFileInfo::exists(fileScontrinoDaRegistrare()));
+    EXPECT_EQ(nelLog(), 1);
+    // The same note met by the next sale.
+    ASSERT_TRUE(writeWholeFile(fileScontrinoDaRegistrare(), nota.toUtf8()));
+    ASSERT_TRUE(ConservaScontrinoDaRegistrare(conn()));
+    EXPECT_FALSE(QFileInfo::exists(fileScontrinoDaRegistrare()));
+    EXPECT_EQ(nelLog(), 2);
+}
+
+// The till stopped while the rows went to the register: its note has no
+// number from the register, which may have printed nothing. The cashier is
+// told the receipt may not have been issued and to look at the register's
+// last receipt, not to record it by hand.
+TEST_P(SalvaVendita_, ANoteWithoutTheRegistersNumberIsNoReceiptToRecordBlindly) {
+    FakeDriver::Config config;
+    const QString nota = fileScontrinoDaRegistrare();
+    auto rimasta = std::make_shared<QByteArray>();
+    config.allaChiamata = [nota, rimasta](const QString& op) {
+        QFile f(nota);
+        if (op == QLatin1String("InviaRiga") && rimasta->isEmpty() && f.open(QIODevice::ReadOnly))
+            *rimasta = f.readAll();
+    };
+    finto(config);
+    vendiDueArticoli();
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    ASSERT_FALSE(rimasta->isEmpty());
+    // What the stopped till left: the note, and no sale.
+    exec("DELETE FROM MOVIMENTI_TESTATE");
+    ASSERT_TRUE(writeWholeFile(nota, *rimasta));
+    msgs.expect(
+        QStringLiteral("lo scontrino potrebbe non essere stato emesso. Controllare l'ultimo scontrino"),
+        mb::OK);
+    AvvisaScontrinoDaRegistrare(conn());
+    const QString detto = msgs.texts().join(u'\n');
+    EXPECT_FALSE(detto.contains(QStringLiteral("Registrarlo a mano"))) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(QStringLiteral("Totale 5,50"))) << detto.toStdString();
+}
+
 // Without a register nothing is printed: a commit that fails is told as the
 // database's failure, with no receipt to record by hand.
 TEST_P(SalvaVendita_, CommitFailingWithoutARegisterSpeaksOfNoReceipt) {
@@ -1947,28 +2083,60 @@ TEST_P(SalvaVendita_, ASaleOfPartOfACustomerOrderLeavesTheRestOwed) {
 // there is room again it is stored once. (A full disk is made here on the
 // embedded engine; the server's refusals are told the same way.)
 TEST_P(SalvaVendita_, AFullDiskIsToldAndTheSaleIsStoredOnceThereIsRoom) {
-    if (!isSqlite()) GTEST_SKIP() << "a full disk is made on the embedded engine";
-    exec("CREATE TABLE PAD (B BLOB)");
-    // The cash row's write needs pages the database may not grow by.
-    exec("CREATE TRIGGER pieno BEFORE INSERT ON CASSA BEGIN INSERT INTO PAD VALUES (zeroblob(200000)); END");
-    exec(QStringLiteral("PRAGMA max_page_count = %1").arg(scalar("PRAGMA page_count").toInt() + 5));
+    // The cash row's write finds no room.
+    discoPieno("CASSA");
     vendiDueArticoli();
     msgs.answerAll(mb::OK);
     const qsizetype avvisi = msgs.texts().size();
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
     const QString detto = msgs.texts().mid(avvisi).join(u'\n');
-    EXPECT_TRUE(detto.contains(QStringLiteral("Disco pieno: impossibile scrivere nel database '%1'")
-                                   .arg(conn().luogoDati())))
-        << detto.toStdString();
+    EXPECT_TRUE(detto.contains(discoPienoDetto())) << detto.toStdString();
     EXPECT_FALSE(detto.contains(QStringLiteral("full"))) << detto.toStdString();
+    // Once, in its own words: no raw error box before them.
+    EXPECT_EQ(msgs.texts().size(), avvisi + 1) << detto.toStdString();
+    EXPECT_FALSE(detto.contains(QStringLiteral("Errore -2147467259"))) << detto.toStdString();
     EXPECT_EQ(contaTutto(), 0);
     EXPECT_EQ(blocchi(), 0);
     EXPECT_EQ(vendita->numeroRighe(), 2) << "the sale stays on the screen";
 
-    exec("DROP TRIGGER pieno");
+    discoLiberato("CASSA");
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE"), 2);
+    EXPECT_EQ(blocchi(), 0);
+}
+
+// With a register the save takes its tables as rows of LOCKS: a disk full
+// there is no holder to wait for. The cashier is told at once, nothing is
+// printed, the sale stays on the screen; once there is room "Riprova" takes
+// the tables and the sale is stored.
+TEST_P(SalvaVendita_, AFullDiskAtTheTableLocksIsToldNotWaitedFor) {
+    DEMO& d = demo();
+    discoPieno("LOCKS");
+    // A wait that never ends gives up after a while, and fails the test.
+    QTimer limite;
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, [] {
+        if (frmLocked::attivo()) frmLocked::attivo()->Command1->click();
+    });
+    vendiDueArticoli();
+    const qsizetype prima = msgs.texts().size();
+    msgs.expect(discoPienoDetto(), mb::Cancel);
+    limite.start(5000);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Annullata);
+    limite.stop();
+    EXPECT_EQ(msgs.texts().size(), prima + 1) << msgs.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(d.RicevuteTesto().filter(QStringLiteral("InviaAperturaScontrino")).isEmpty());
+    EXPECT_EQ(contaTutto(), 0);
+    EXPECT_EQ(blocchi(), 0);
+    EXPECT_EQ(vendita->numeroRighe(), 2);
+
+    msgs.expect(discoPienoDetto(), mb::Retry, [this] { discoLiberato("LOCKS"); });
+    limite.start(5000);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+        << msgs.texts().join(u'\n').toStdString();
+    limite.stop();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 1);
     EXPECT_EQ(blocchi(), 0);
 }
 

@@ -318,6 +318,77 @@ TEST_P(LockTablesTest, AWaitThatLostItsPlaceTakesOneAgain) {
     EXPECT_EQ(rows(), QStringList{"PC1:MAGAZZINO"});
 }
 
+// A lock refused for a reason other than a holder (the database's disk is
+// full): waiting would never end and would name nobody. The user is told
+// why at once; "Riprova", once there is room, takes the tables, "Annulla"
+// gives up with nothing taken. Also when the disk fills while the window
+// waits for a holder.
+TEST_P(LockTablesTest, AFullDiskIsToldNotWaitedFor) {
+    // Every new row of LOCKS needs room the database does not have.
+    const auto pieno = [this] {
+        if (isSqlite()) {
+            conn().execute("CREATE TABLE PAD (B BLOB)");
+            conn().execute("CREATE TRIGGER pieno BEFORE INSERT ON LOCKS BEGIN INSERT INTO PAD VALUES "
+                           "(zeroblob(400000)); END");
+            conn().execute(QStringLiteral("PRAGMA max_page_count = %1")
+                               .arg(conn().scalar("PRAGMA page_count").toInt() + 5));
+        } else {
+            conn().execute(
+                "CREATE FUNCTION pieno() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'could not extend file' "
+                "USING ERRCODE = 'disk_full'; END $$ LANGUAGE plpgsql");
+            conn().execute(
+                "CREATE TRIGGER pieno BEFORE INSERT ON LOCKS FOR EACH ROW EXECUTE FUNCTION pieno()");
+        }
+    };
+    const auto liberato = [this] {
+        if (isSqlite()) {
+            conn().execute("DROP TRIGGER pieno");
+            conn().execute("DROP TABLE PAD");
+        } else {
+            conn().execute("DROP TRIGGER pieno ON LOCKS");
+            conn().execute("DROP FUNCTION pieno()");
+        }
+    };
+    // The words the engine's failure is told in.
+    const QString disco =
+        isSqlite() ? "Disco pieno: impossibile scrivere nel database" : "ha esaurito lo spazio su disco";
+    // A wait that never ends gives up after a while, and fails the test.
+    QTimer limite;
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, [] {
+        if (frmLocked::attivo()) frmLocked::attivo()->Command1->click();
+    });
+
+    pieno();
+    for (const bool riprova : {false, true}) {
+        SCOPED_TRACE(riprova);
+        ScriptedMessages boxes;
+        boxes.expect(disco, riprova ? mb::Retry : mb::Cancel, [&] {
+            if (riprova) liberato();
+        });
+        limite.start(5000);
+        EXPECT_EQ(frmLocked::LockTables(conn(), "CASSA|MAGAZZINO"), riprova);
+        limite.stop();
+        EXPECT_EQ(rows(), (riprova ? QStringList{"PC1:CASSA", "PC1:MAGAZZINO"} : QStringList{}));
+        EXPECT_EQ(frmLocked::attivo(), nullptr);
+    }
+    db::SbloccaTabelle(conn());
+
+    // The window waits for PC2, and meanwhile the disk fills up.
+    pc2Holds("MAGAZZINO");
+    duringTheWait(300, [&] {
+        pieno();
+        pc2Releases("MAGAZZINO");
+    });
+    ScriptedMessages boxes;
+    boxes.expect(disco, mb::Cancel);
+    limite.start(5000);
+    EXPECT_FALSE(frmLocked::LockTables(conn(), "CASSA|MAGAZZINO"));
+    limite.stop();
+    EXPECT_TRUE(rows().isEmpty());
+    liberato();
+}
+
 BN_ON_BOTH_ENGINES(LockTablesTest);
 
 } // namespace

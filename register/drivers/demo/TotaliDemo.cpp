@@ -148,18 +148,23 @@ bool registraScontrino(int32_t numero, int32_t chiusura, const Apporti& apporti,
 
 EsitoAnnullo annullaScontrino(int32_t scontrino, int32_t chiusura) {
     const int32_t giorno = numeroChiusura();
-    if (chiusura > 0 && chiusura < giorno) return EsitoAnnullo::GiornoChiuso;
     if (chiusura > giorno || scontrino <= 0) return EsitoAnnullo::Sconosciuto;
+    // A receipt of a day closed since (its Z made on the register) is voided
+    // in this day, as an RT register does: counted among the day's voids,
+    // its own day's totals closed as they were. Known only while its record
+    // is kept (the same number of a later day takes its place).
+    const bool chiuso = chiusura > 0 && chiusura < giorno;
     const QStringList parti = bn::read(chiaveScontrino(scontrino)).split(u';');
-    // A number of an earlier day, or never printed, is no receipt of this one.
-    if (parti.size() < 2 || parti[0].toInt() != giorno) return EsitoAnnullo::Sconosciuto;
+    // A number of another day, or never printed, is no receipt of the one asked.
+    if (parti.size() < 2 || parti[0].toInt() != (chiuso ? chiusura : giorno))
+        return EsitoAnnullo::Sconosciuto;
     if (parti[1] != QLatin1String("A")) return EsitoAnnullo::GiaAnnullato;
     Scrittura s;
     Currency totale;
     for (qsizetype i = 2; i < parti.size(); ++i) {
         const QString chiave = parti[i].section(u'=', 0, 0);
         const Currency importo = Currency::fromDecimalText(parti[i].section(u'=', 1));
-        s.aggiungi(cfg::DEMO::key(chiave), -importo);
+        if (!chiuso) s.aggiungi(cfg::DEMO::key(chiave), -importo);
         if (chiave.startsWith(QLatin1String("REPARTO"))) totale += importo;
     }
     s.aggiungi(cfg::DEMO::key(QStringLiteral("ANNULLI")), totale);
@@ -169,7 +174,8 @@ EsitoAnnullo annullaScontrino(int32_t scontrino, int32_t chiusura) {
     annullato[1] = QStringLiteral("V");
     s.imposta(chiaveScontrino(scontrino), annullato.join(u';'));
     // A void the day could not take is no void.
-    return s.scrivi() ? EsitoAnnullo::Annullato : EsitoAnnullo::NonRegistrato;
+    if (!s.scrivi()) return EsitoAnnullo::NonRegistrato;
+    return chiuso ? EsitoAnnullo::GiornoChiuso : EsitoAnnullo::Annullato;
 }
 
 void aggiungiPagamento(const QString& tipo, int n, Currency importo) {

@@ -53,7 +53,7 @@ enum class EsitoAnnullo {
     Annullato,     // off the day's totals, counted among the day's voids
     GiaAnnullato,  // voided before: refused
     Sconosciuto,   // no receipt of that number in this day: refused
-    GiornoChiuso,  // of a day closed since: its day is not this one
+    GiornoChiuso,  // of a day closed since: counted among this day's voids, its own day left closed
     NonRegistrato, // the day could not be written: nothing changed
 };
 // The void of a receipt by its number and closure: a receipt of this day

@@ -412,6 +412,47 @@ TEST_P(UpgradeOfData, ADatabaseAtThisVersionGetsTheStepsAddedSince) {
     EXPECT_TRUE(notices.shown.isEmpty());
 }
 
+// A database an earlier build brought past step 84 when that step added the
+// returns' references and marked nothing: the refunds stored before then
+// still read as vouchers that can pay. The start marks them; the returns
+// that build stored since (they name their till's register) stay as they
+// are: a voucher still pays, a refund keeps its receipt.
+TEST_P(UpgradeOfData, RefundsAnEarlierBuildLeftUnmarkedAreMarked) {
+    const auto& all = db::schema::upgradeSteps();
+    db::UpgradeContext ctx = upgradeContext("NEG01");
+    ASSERT_TRUE(db::schema::AggiornaDatabase(conn(), ctx, {all.begin(), all.begin() + 83}).ok);
+    const auto cassa = [this](int id, const char* importo) {
+        conn().execute(
+            "INSERT INTO CASSA (CA_CODPV, CA_ID, CA_TOTALE, CA_TIPO, CA_DOCUM, CA_IMPORTO, CA_ID_VEN) "
+            "VALUES ('NEG01', ?, 0, 'B', 'Reso merce', ?, ?)",
+            {id, money(importo), id});
+    };
+    header("NEG01", 1, "B", 7, "2024-01-31 10:00", "-3.5"); // a refund paid back in cash
+    cassa(1, "3.5");
+    header("NEG01", 2, "B", 4, "2024-01-31 12:00", "0"); // moved no money
+
+    // The earlier build: step 84 as it was then, without the marking, and
+    // the steps after it that build had.
+    std::vector<db::schema::UpgradeStep> precedente(all.begin(), all.begin() + 88);
+    precedente[83].changes.removeLast();
+    ASSERT_EQ(precedente[83].changes.size(), 5);
+    ASSERT_TRUE(db::schema::AggiornaDatabase(conn(), ctx, precedente).ok);
+    // What that build stored: a voucher, and a refund with its receipt.
+    header("NEG01", 3, "B", 8, "2024-02-01 10:00", "-2");
+    cassa(3, "2");
+    header("NEG01", 4, "B", 9, "2024-02-01 11:00", "-1");
+    cassa(4, "1");
+    conn().execute("UPDATE MOVIMENTI_TESTATE SET TV_NUMRDC=1 WHERE TV_ID IN (3, 4)");
+    conn().execute("UPDATE MOVIMENTI_TESTATE SET TV_RIFNUMDOC=12, TV_RIFCHIUSURA=5 WHERE TV_ID=4");
+
+    const db::UpgradeResult r = upgrade();
+    ASSERT_TRUE(r.ok) << r.errorText;
+    EXPECT_TRUE(r.ran);
+    EXPECT_EQ(
+        queryRows(conn(), "SELECT TV_ID, COALESCE(TV_RIFNUMDOC, -1) FROM MOVIMENTI_TESTATE ORDER BY TV_ID"),
+        (QStringList{"1|0", "2|-1", "3|-1", "4|12"}));
+}
+
 // A step added to the table under the same version runs on a database whose
 // version row is already there; one that has every step runs nothing, and a
 // build with fewer steps leaves a database that has more as it is.
@@ -450,7 +491,7 @@ BN_ON_BOTH_ENGINES(UpgradeOfData);
 
 TEST(UpgradeSteps, AreNumberedInOrderAndEveryTestedChangeHasItsText) {
     const auto& steps = db::schema::upgradeSteps();
-    ASSERT_EQ(steps.size(), 89u);
+    ASSERT_EQ(steps.size(), 90u);
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].number, int(i + 1));
         for (const auto& change : steps[i].changes) {
