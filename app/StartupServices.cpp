@@ -160,7 +160,7 @@ void installaServiziConfig() {
         return true;
     };
     s.databaseCorrente = [] { return impostazioniDatabaseCorrenti(); };
-    s.creaDatabase = [](const QString& file) { return creaDatabase(file); };
+    s.creaDatabase = [](const QString& file, QString* errore) { return creaDatabase(file, errore); };
     s.province = [] { return codiciDi(fe::colProvince); };
     s.regimiFiscali = [] { return codiciDi(fe::colRegimeFiscale); };
     impostaServiziConfig(std::move(s));

@@ -13,8 +13,10 @@ class Connection;
 
 // A new, empty database file (the schema comes when it is opened), and its
 // data folder when missing, both readable by the user only. An existing
-// file is never touched: false then, as when it cannot be created.
-bool creaDatabase(const QString& file);
+// file is never touched: false then, as when it cannot be created; a file
+// made and then found unusable (a full disk) is taken away again. `errore`
+// gets the file, the reason and what to do.
+bool creaDatabase(const QString& file, QString* errore = nullptr);
 
 // Opens the main database of the program-wide settings (gDBType,
 // gConnectionString). A database file that does not exist is created only
@@ -24,7 +26,8 @@ bool creaDatabase(const QString& file);
 // database. Other failures are reported by ApriConnessione.
 bool apriDatabasePrincipale(db::Connection& conn, bool creaSeManca);
 
-// Stores the settings under DBConfig (the password in its own file).
+// Stores the settings under DBConfig (the password in its own file), all
+// of them or none.
 bool salvaImpostazioniDatabase(const ImpostazioniDatabase& impostazioni);
 
 // A new database holds no store: this installation's row of NEGOZI (the

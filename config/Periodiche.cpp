@@ -137,6 +137,23 @@ QVariant numero(const QVariant& v) {
     return v.isNull() ? QVariant(0) : v;
 }
 
+// What a document's rows say of it, in row order: each row's number,
+// article and variants, quantity and amount.
+QStringList firmaRighe(db::Connection& c, const QVariant& pv, int64_t id) {
+    QStringList firma;
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, RV_TOTSCO FROM "
+                           "MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? ORDER BY RV_RIGA"),
+            c, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {pv, QVariant::fromValue<qlonglong>(id)});
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList campi;
+        for (int k = 0; k < 4; ++k) campi << rs.value(k).toString().trimmed();
+        for (int k = 4; k < 6; ++k) campi << QString::number(rs.value(k).toDouble(), 'f', 4);
+        firma << campi.join(QLatin1Char('|'));
+    }
+    return firma;
+}
+
 } // namespace
 
 namespace {
@@ -283,6 +300,8 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
         // document's).
         QHash<QString, int64_t> aggiunti, trovati;
         QSet<QString> assenti;
+        // The live documents this reload has found or added.
+        QSet<QString> presi;
         {
             db::Recordset rs;
             rs.open(QStringLiteral("SELECT TV_CODPV, TV_ID FROM MOVIMENTI_TESTATE"), backup,
@@ -314,14 +333,46 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
                                                                                 : rs.value(registro)};
                 const QString giorno = condizioneGiorno(QStringLiteral("TV_DATDOC"),
                                                         rs.value(QStringLiteral("TV_DATDOC")), valori);
-                const QVariant presente = conn.scalar(
-                    QStringLiteral("SELECT MIN(TV_ID) FROM MOVIMENTI_TESTATE WHERE COALESCE(TV_CODPV,'')=? AND "
-                                   "COALESCE(TV_TIPODOC,'')=? AND COALESCE(TV_NUMDOC,0)=? AND "
-                                   "COALESCE(TV_NUMRDC,-1)=? AND ") +
-                        giorno,
-                    valori);
-                if (!presente.isNull()) {
-                    trovati.insert(chiaveDocumento(pv, id), presente.toLongLong());
+                // A document without a number of its own (a non-fiscal
+                // receipt, a held sale) is told from its like by its time,
+                // its total and its rows.
+                const bool senzaNumero = intero(rs.value(QStringLiteral("TV_NUMDOC"))) <= 0;
+                QString quale;
+                if (senzaNumero) {
+                    const QVariant ora = rs.value(QStringLiteral("TV_DATORA"));
+                    if (ora.isNull()) {
+                        quale = QStringLiteral(" AND TV_DATORA IS NULL");
+                    } else {
+                        quale = QStringLiteral(" AND TV_DATORA=?");
+                        valori << ora.toDateTime();
+                    }
+                    quale += QStringLiteral(" AND COALESCE(TV_TOTALEDOCUMENTO,0)=?");
+                    valori << numero(rs.value(QStringLiteral("TV_TOTALEDOCUMENTO")));
+                }
+                std::optional<int64_t> presente;
+                {
+                    db::Recordset candidati;
+                    candidati.open(
+                        QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE COALESCE(TV_CODPV,'')=? AND "
+                                       "COALESCE(TV_TIPODOC,'')=? AND COALESCE(TV_NUMDOC,0)=? AND "
+                                       "COALESCE(TV_NUMRDC,-1)=? AND ") +
+                            giorno + quale + QStringLiteral(" ORDER BY TV_ID"),
+                        conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+                    std::vector<int64_t> ids;
+                    for (; !candidati.eof(); candidati.moveNext()) ids.push_back(intero(candidati.value(0)));
+                    candidati.close();
+                    // Each live document stands for one backup document at
+                    // most: two alike are two documents, never one.
+                    for (const int64_t candidato : ids) {
+                        if (presi.contains(chiaveDocumento(pv, candidato))) continue;
+                        if (senzaNumero && firmaRighe(conn, pv, candidato) != firmaRighe(backup, pv, id)) continue;
+                        presente = candidato;
+                        break;
+                    }
+                }
+                if (presente) {
+                    trovati.insert(chiaveDocumento(pv, id), *presente);
+                    presi.insert(chiaveDocumento(pv, *presente));
                     ++r.documentiPresenti;
                 } else {
                     QHash<QString, QVariant> sostituiti{
@@ -332,6 +383,7 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
                             sostituiti.insert(QStringLiteral("TV_RIFID"), QVariant::fromValue<qlonglong>(*d));
                     inserisci(conn, QStringLiteral("MOVIMENTI_TESTATE"), c, rs, sostituiti);
                     aggiunti.insert(chiaveDocumento(pv, id), id + sposta);
+                    presi.insert(chiaveDocumento(pv, id + sposta));
                     ++r.documenti;
                 }
                 if (dopoDocumento) dopoDocumento();
@@ -399,6 +451,7 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
             db::Recordset rs;
             rs.open(QStringLiteral("SELECT * FROM CASSA ORDER BY CA_ID"), backup, db::cursortype::ForwardOnly,
                     db::locktype::ReadOnly);
+            QSet<int64_t> cassaPresa;
             const Colonne c = colonneComuni(conn, QStringLiteral("CASSA"), rs);
             for (; !rs.eof(); rs.moveNext()) {
                 // Amounts compare as stored, bound as numbers.
@@ -408,32 +461,57 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
                                     numero(rs.value(QStringLiteral("CA_IMPORTO")))};
                 const QString giorno =
                     condizioneGiorno(QStringLiteral("CA_DATA"), rs.value(QStringLiteral("CA_DATA")), valori);
-                if (intero(conn.scalar(
-                        QStringLiteral("SELECT COUNT(*) FROM CASSA WHERE COALESCE(CA_TIPO,'')=? AND "
-                                       "COALESCE(CA_TOTALE,0)=? AND COALESCE(CA_DOCUM,'')=? AND "
-                                       "COALESCE(CA_IMPORTO,0)=? AND ") +
-                            giorno,
-                        valori)) > 0) {
+                // The sale the row pays, as the backup names it and where it
+                // is now (found or added).
+                const int64_t ven = intero(rs.value(QStringLiteral("CA_ID_VEN")));
+                const std::optional<int64_t> doc =
+                    ven > 0 ? doveDocumento(aggiunti, trovati, testo(rs.value(QStringLiteral("CA_CODPV"))), ven)
+                            : std::nullopt;
+                const bool aggiunto =
+                    ven > 0 && aggiunti.contains(chiaveDocumento(testo(rs.value(QStringLiteral("CA_CODPV"))), ven));
+                // As with documents, a live row stands for one backup row:
+                // two alike payments of a day are both kept. A sale's
+                // payment is there only as a payment of that same sale,
+                // never of another one of its amount.
+                std::optional<int64_t> presente;
+                {
+                    db::Recordset candidati;
+                    candidati.open(QStringLiteral("SELECT CA_ID, CA_ID_VEN FROM CASSA WHERE COALESCE(CA_TIPO,'')=? AND "
+                                                  "COALESCE(CA_TOTALE,0)=? AND COALESCE(CA_DOCUM,'')=? AND "
+                                                  "COALESCE(CA_IMPORTO,0)=? AND ") +
+                                       giorno + QStringLiteral(" ORDER BY CA_ID"),
+                                   conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+                    // A live row that still names the id of a sale added now
+                    // (moved to a new id) follows it there.
+                    std::optional<int64_t> exId;
+                    for (; !candidati.eof() && !presente; candidati.moveNext()) {
+                        const int64_t id = intero(candidati.value(0));
+                        if (cassaPresa.contains(id)) continue;
+                        const int64_t suo = intero(candidati.value(1));
+                        if (ven <= 0 || (doc && suo == *doc)) presente = id;
+                        else if (aggiunto && suo == ven && !exId) exId = id;
+                    }
+                    if (!presente) presente = exId;
+                }
+                if (presente) {
+                    cassaPresa.insert(*presente);
                     ++r.cassaPresente;
                     continue;
                 }
-                QHash<QString, QVariant> sostituiti{
-                    {QStringLiteral("CA_ID"), QVariant::fromValue<qlonglong>(
-                                                  intero(rs.value(QStringLiteral("CA_ID"))) + spostaCassa)}};
-                const QVariant ven = rs.value(QStringLiteral("CA_ID_VEN"));
-                if (intero(ven) > 0) {
+                const int64_t nuovoId = intero(rs.value(QStringLiteral("CA_ID"))) + spostaCassa;
+                QHash<QString, QVariant> sostituiti{{QStringLiteral("CA_ID"), QVariant::fromValue<qlonglong>(nuovoId)}};
+                if (ven > 0) {
                     // The document as added or found; a payment of a sale
                     // that is in neither database is not taken, rather than
                     // left naming another one or none.
-                    const auto d = doveDocumento(aggiunti, trovati, testo(rs.value(QStringLiteral("CA_CODPV"))),
-                                                 intero(ven));
-                    if (!d) {
+                    if (!doc) {
                         ++r.cassaSenzaDocumento;
                         continue;
                     }
-                    sostituiti.insert(QStringLiteral("CA_ID_VEN"), QVariant::fromValue<qlonglong>(*d));
+                    sostituiti.insert(QStringLiteral("CA_ID_VEN"), QVariant::fromValue<qlonglong>(*doc));
                 }
                 inserisci(conn, QStringLiteral("CASSA"), c, rs, sostituiti);
+                cassaPresa.insert(nuovoId);
                 ++r.cassa;
             }
         }

@@ -40,7 +40,11 @@ RisultatoPeriodica azzeraNumeratori(db::Connection& conn, bool amministratore, c
 // before it deleted the old history) that the live database lacks. One
 // transaction inside the locks of MOVIMENTI_TESTATE, MOVIMENTI_RIGHE and
 // CASSA: everything or nothing. A document is the same one when its store,
-// kind, number, day and register agree (two tills both print a receipt 1).
+// kind, number, day and register agree (two tills both print a receipt 1);
+// one without a number of its own (0 or less: a non-fiscal receipt, a held
+// sale) when its time, total and rows agree too. A live document or cash
+// row stands for one backup document or row at most, so two alike are never
+// merged into one.
 // Added documents take their backup id plus the live maximum (none when
 // every backup id lies above it); their rows follow them; a cash row links
 // to its document as added or as found present. Live rows that still name

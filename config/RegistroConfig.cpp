@@ -79,7 +79,7 @@ Collegamento collegamentoModello(int numero) {
 }
 
 std::optional<int> portaTcp(const QString& testo) {
-    const double n = numeroIniziale(testo);
+    const double n = numeroAllInizio(testo);
     if (n < 1 || n > 65535) return std::nullopt;
     return static_cast<int>(n);
 }

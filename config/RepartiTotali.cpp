@@ -14,7 +14,7 @@
 
 namespace bn {
 
-double numeroIniziale(const QString& testo) {
+double numeroAllInizio(const QString& testo) {
     static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
     const QRegularExpressionMatch m = re.match(testo);
     return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
@@ -31,7 +31,7 @@ std::optional<QString> aliquotaTagliata(const QString& testo) {
 }
 
 bool RigaReparto::inUso() const {
-    return !descrizione.trimmed().isEmpty() || numeroIniziale(repRDC) > 0;
+    return !descrizione.trimmed().isEmpty() || numeroAllInizio(repRDC) > 0;
 }
 
 bool RigaTotale::inUso() const {
@@ -66,7 +66,7 @@ int posizioneTotale(const QString& codice) {
 }
 
 QString giorniNormalizzati(const QString& testo) {
-    return QString::number(static_cast<qint64>(std::abs(numeroIniziale(testo))));
+    return QString::number(static_cast<qint64>(std::abs(numeroAllInizio(testo))));
 }
 
 QList<ProblemaRiga> controllaRepartiTotali(const PaginaRepartiTotali& p) {
@@ -77,7 +77,7 @@ QList<ProblemaRiga> controllaRepartiTotali(const PaginaRepartiTotali& p) {
     for (int i = 0; i < 8; ++i) {
         const RigaReparto& r = p.reparti[static_cast<size_t>(i)];
         if (!r.inUso()) continue;
-        if (numeroIniziale(r.repRDC) <= 0) {
+        if (numeroAllInizio(r.repRDC) <= 0) {
             out << ProblemaRiga{
                 QStringLiteral("reparti"), nome("txRepRDC", i),
                 Traduci(QStringLiteral("Il numero di reparto del registratore di cassa deve essere "
@@ -171,12 +171,12 @@ void salvaRepartiTotali(db::Connection& conn, const PaginaRepartiTotali& p) {
     for (int i = 0; i < 8; ++i) {
         const RigaReparto& r = p.reparti[static_cast<size_t>(i)];
         conn.execute(QStringLiteral("DELETE FROM RDC_REPARTI WHERE RP_ID = ?"), {i});
-        if (numeroIniziale(r.repRDC) <= 0) continue;
+        if (numeroAllInizio(r.repRDC) <= 0) continue;
         conn.execute(
             QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID, RP_CODIVA, RP_ALIVA, RP_REPRDC, RP_DESCRIZIONE) "
                            "VALUES (?, ?, ?, ?, ?)"),
             {i, r.codIva ? QVariant(*r.codIva) : QVariant(), LeggiNumero(r.aliquota),
-             static_cast<int>(numeroIniziale(r.repRDC)), r.descrizione.trimmed()});
+             static_cast<int>(numeroAllInizio(r.repRDC)), r.descrizione.trimmed()});
     }
     for (int i = 0; i < 6; ++i) {
         const RigaTotale& t = p.totali[static_cast<size_t>(i)];

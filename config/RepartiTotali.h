@@ -13,7 +13,7 @@ class Connection;
 
 // The number at the start of a text, after any blanks: an optional sign,
 // digits and "." as the decimal point; 0 when the text starts otherwise.
-double numeroIniziale(const QString& testo);
+double numeroAllInizio(const QString& testo);
 
 // The key filter of the number and rate boxes: digits, ".", "%", "'",
 // backspace, tab and Enter pass.

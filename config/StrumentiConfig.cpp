@@ -92,7 +92,7 @@ void caricaDati(frmConfig& f) {
 // The address and port of a network register, as the dialog shows them.
 void copiaRete(frmConfig& f) {
     gIPRDC = f.txIP->text();
-    gPortIPRDC = static_cast<int32_t>(std::lround(numeroIniziale(f.txPort->text())));
+    gPortIPRDC = static_cast<int32_t>(std::lround(numeroAllInizio(f.txPort->text())));
 }
 
 // The register choice of the frame, as the test tries it.
@@ -106,33 +106,74 @@ SceltaRegistro sceltaDaProvare(const frmConfig& f) {
     return s;
 }
 
+// Whether the choice names all its model is reached through: the serial
+// port of a serial model, the address and TCP port of a network one.
+bool completa(const SceltaRegistro& s) {
+    if (s.modello < 0) return false;
+    switch (collegamentoModello(s.modello)) {
+    case Collegamento::Seriale: return s.porta > 0;
+    case Collegamento::Rete: return !s.ip.trimmed().isEmpty() && portaTcp(s.portaIp).has_value();
+    case Collegamento::Nessuno: break;
+    }
+    return true;
+}
+
+// Runs `usa` on a register of its own with the frame's choice, which is not
+// saved yet: the till keeps the register it was saved with. The register
+// globals the drivers read are the choice's meanwhile, and come back after.
+template <typename F> void conRegistroDiProva(frmConfig& f, const SceltaRegistro& s, F&& usa) {
+    const QString ip = gIPRDC;
+    const int32_t portaIp = gPortIPRDC;
+    const int16_t porta = gPortaRDC;
+    copiaRete(f);
+    if (s.porta > 0) gPortaRDC = static_cast<int16_t>(s.porta);
+    {
+        RegCassa prova(registerHost()->comm1());
+        prova.fNoTest = gNoTestRDC;
+        if (s.porta > 0) prova.setComPort(static_cast<int16_t>(s.porta));
+        // A driver that cannot reach its port is a register that does not answer.
+        try {
+            prova.setModelloRegistratore(s.modello);
+            if (prova.driver()) usa(prova);
+        } catch (const RuntimeError&) {
+        }
+    }
+    gIPRDC = ip;
+    gPortIPRDC = portaIp;
+    gPortaRDC = porta;
+    // The trial had the serial port the till's register talks through: the
+    // till's register takes it back as saved.
+    RegCassa* cassa = registerHost()->reg();
+    if (collegamentoModello(s.modello) == Collegamento::Seriale && cassa && cassa->driver() &&
+        collegamentoModello(cassa->ModelloRegistratore()) == Collegamento::Seriale) {
+        cassa->setComPort(gPortaRDC);
+        cassa->setModelloRegistratore(cassa->ModelloRegistratore());
+    }
+}
+
 void testConnessione(frmConfig& f) {
     const SceltaRegistro s = sceltaDaProvare(f);
-    // Without a model there is no driver to ask: nothing is changed.
-    if (s.modello < 0 || !registerHost()) {
+    // Without a model, or without the port or address it is reached
+    // through, there is nothing to try: the one clear notice says what to
+    // choose.
+    if (!completa(s) || !registerHost()) {
         avviso(Traduci(testoErroreConnessione(s)));
         return;
     }
-    copiaRete(f);
-    if (s.porta > 0) gPortaRDC = static_cast<int16_t>(s.porta);
-    RegCassa& reg = registerHost()->nuovoReg();
-    if (s.porta > 0) reg.setComPort(static_cast<int16_t>(s.porta));
-    // A driver that cannot reach its port is a register that does not answer.
     bool connesso = false;
-    try {
-        reg.setModelloRegistratore(s.modello);
+    // An RT printer run without the RT mode stores its receipts without
+    // closure and serial number: returns and voids of them then fail.
+    bool rt = false;
+    conRegistroDiProva(f, s, [&connesso, &rt, &f](RegCassa& reg) {
         connesso = reg.VerificaRegistratoreConnesso() == 0;
-    } catch (const RuntimeError&) {
-    }
+        if (connesso && !f.ckRT->isChecked() && reg.RispostaRT(rt) != rdc::Fatto) rt = false;
+    });
     if (!connesso) {
         avviso(Traduci(testoErroreConnessione(s)));
         return;
     }
     QString testo = Traduci(QStringLiteral("Il registratore risulta correttamente connesso"));
-    // An RT printer run without the RT mode stores its receipts without
-    // closure and serial number: returns and voids of them then fail.
-    bool rt = false;
-    if (!f.ckRT->isChecked() && reg.RispostaRT(rt) == rdc::Fatto && rt)
+    if (rt && !f.ckRT->isChecked())
         testo += QStringLiteral("\n\n") +
                  Traduci(QStringLiteral("Il registratore risponde di essere un registratore telematico (RT), ma la "
                                         "casella \"RT\" accanto al tipo di registratore non è spuntata: spuntarla e "
@@ -142,17 +183,21 @@ void testConnessione(frmConfig& f) {
 }
 
 void aperturaCassetto(frmConfig& f) {
-    copiaRete(f);
     RegCassa* reg = registerHost() ? registerHost()->reg() : nullptr;
     if (!reg) return;
-    if (f.lstCom->currentIndex() >= 0) reg->setComPort(static_cast<int16_t>(f.lstCom->currentData().toInt()));
-    if (f.lstModelli->currentIndex() < 0) return;
-    // The drawer reports nothing, a driver's failure neither.
-    try {
-        reg->setModelloRegistratore(f.lstModelli->currentData().toInt());
-        reg->InviaAperturaCassetto();
-    } catch (const RuntimeError&) {
+    SceltaRegistro s = sceltaDaProvare(f);
+    if (!completa(s)) return;
+    // The drawer reports nothing, a driver's failure neither. The till's
+    // own register opens it when it is the one chosen; another, not saved
+    // yet, is tried on a register of its own, as the test does.
+    if (!registroDaRiapplicare(s, reg)) {
+        try {
+            reg->InviaAperturaCassetto();
+        } catch (const RuntimeError&) {
+        }
+        return;
     }
+    conRegistroDiProva(f, s, [](RegCassa& prova) { prova.InviaAperturaCassetto(); });
 }
 
 // Waits up to 3 seconds for the exchange to be free, asking again each

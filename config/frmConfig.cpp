@@ -51,6 +51,8 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTextBoundaryFinder>
 #include <QTreeWidget>
@@ -255,6 +257,45 @@ public:
 
 private:
     std::function<void()> m_azione;
+};
+
+// A list whose items are stored as a description, blanks and a code: shown,
+// closed and open, as the code and the description, so the code reads whole
+// whatever the list's width (a wide window once showed "MP0").
+class ListaConCodice : public QComboBox {
+public:
+    explicit ListaConCodice(int lunghezzaCodice) : m_n(lunghezzaCodice) {
+        setItemDelegate(new Voce(lunghezzaCodice, this));
+    }
+    static QString mostrata(const QString& voce, int n) {
+        const QString codice = voce.right(n).trimmed();
+        const QString descrizione = voce.left(std::max<qsizetype>(voce.size() - n, 0)).trimmed();
+        return codice.isEmpty() ? descrizione : codice + QStringLiteral(" - ") + descrizione;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        p.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        if (currentIndex() >= 0) opt.currentText = mostrata(opt.currentText, m_n);
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+
+private:
+    class Voce : public QStyledItemDelegate {
+    public:
+        Voce(int n, QObject* parent) : QStyledItemDelegate(parent), m_n(n) {}
+        QString displayText(const QVariant& valore, const QLocale&) const override {
+            return mostrata(valore.toString(), m_n);
+        }
+
+    private:
+        int m_n;
+    };
+    int m_n;
 };
 
 // The code at the end of a list item ("description", blanks, code).
@@ -905,11 +946,11 @@ QWidget* frmConfig::creaPannelloFE() {
     txCodDest = casellaTesto(QStringLiteral("txCodDest"), 7);
     txPEC = casellaTesto(QStringLiteral("txPEC"), 255);
     txCodiceFiscale = casellaTesto(QStringLiteral("txCodiceFiscale"), 16);
-    cbProvincia = new QComboBox;
+    cbProvincia = new ListaConCodice(2);
     cbProvincia->setObjectName(QStringLiteral("cbProvincia"));
-    cbProvinciaRea = new QComboBox;
+    cbProvinciaRea = new ListaConCodice(2);
     cbProvinciaRea->setObjectName(QStringLiteral("cbProvinciaRea"));
-    cbRegimeFiscale = new QComboBox;
+    cbRegimeFiscale = new ListaConCodice(4);
     cbRegimeFiscale->setObjectName(QStringLiteral("cbRegimeFiscale"));
     for (QComboBox* cb : {cbProvincia, cbProvinciaRea, cbRegimeFiscale})
         compatta(cb, 20);
@@ -1015,7 +1056,7 @@ QWidget* frmConfig::creaReparti() {
             segnaRepartiTotali();
         });
         connect(txRepRDC[s], &QLineEdit::textChanged, this, [this, s](const QString& t) {
-            const bool attivo = numeroIniziale(t) > 0;
+            const bool attivo = numeroAllInizio(t) > 0;
             cbIva[s]->setEnabled(attivo);
             txDesRep[s]->setEnabled(attivo);
             stRep[s]->setEnabled(attivo);
@@ -1091,7 +1132,7 @@ QWidget* frmConfig::creaTotali() {
         ckInCassa[s] = casella(indice("ckInCassa", i), QString());
         ckPagato[s] = casella(indice("ckPagato", i), QString());
         txGiorni[s] = casellaTesto(indice("txGiorni", i), 6);
-        cbMezzoPagFE[s] = new QComboBox;
+        cbMezzoPagFE[s] = new ListaConCodice(4);
         cbMezzoPagFE[s]->setObjectName(indice("cbMezzoPagFE", i));
         compatta(cbMezzoPagFE[s], 16);
         g->addWidget(txDesTOT[s], i + 1, 0);
@@ -1553,7 +1594,7 @@ void frmConfig::carica() {
             txRepRDC[i]->setText(r.repRDC);
             txDesRep[i]->setText(r.descrizione);
             // A row without a register number stays disabled from the start.
-            const bool attivo = numeroIniziale(r.repRDC) > 0;
+            const bool attivo = numeroAllInizio(r.repRDC) > 0;
             cbIva[i]->setEnabled(attivo);
             txDesRep[i]->setEnabled(attivo);
             stRep[i]->setEnabled(attivo);
@@ -1812,8 +1853,11 @@ public:
                     avviso(QStringLiteral("database non trovato: ") + file);
                     return false;
                 }
-                if (!servizi().creaDatabase || !servizi().creaDatabase(file)) {
-                    avviso(Traduci(QStringLiteral("Impossibile creare il database")) + QStringLiteral(": ") + file);
+                QString errore;
+                if (!servizi().creaDatabase || !servizi().creaDatabase(file, &errore)) {
+                    avviso(errore.isEmpty()
+                               ? Traduci(QStringLiteral("Impossibile creare il database")) + QStringLiteral(": ") + file
+                               : errore);
                     return false;
                 }
                 m_nuovoDatabase.fileCreato = file;
@@ -1889,8 +1933,23 @@ public:
     }
 
     EsitoPasso database() override {
+        const QString prima = gDataPath;
+        const QString nomePrima = gDBName;
         if (servizi().salvaDatabase && !servizi().salvaDatabase(m_f.datiDatabase())) return EsitoPasso::Fine;
+        m_cartellaPrima = prima;
+        m_databasePrima = nomePrima;
         return EsitoPasso::Avanti;
+    }
+
+    // After a save that moved the data folder: the old folder's settings
+    // files go to the new one, and the owner hears what stayed behind.
+    void riportaCartella() {
+        if (m_cartellaPrima.isEmpty()) return;
+        const DatiDatabase d = m_f.datiDatabase();
+        const QString testo = testoRiportoCartellaDati(
+            riportaCartellaDati(m_cartellaPrima, d.dataPath, m_databasePrima + QStringLiteral(".db")),
+            m_cartellaPrima);
+        if (!testo.isEmpty()) avviso(testo);
     }
 
     EsitoPasso nomi() override {
@@ -1989,7 +2048,12 @@ public:
             m_f.focus(pr.controllo);
             if (pr.blocca) return EsitoPasso::Fine;
         }
-        return protetto([&] { salvaRepartiTotali(*m_conn, p); });
+        return protetto([&] {
+            // A new database starts with no VAT table: the codes the
+            // departments were chosen from come with them.
+            if (m_nuovo && m_f.m_conn && m_f.m_conn->isOpen()) copiaCodiciIva(*m_f.m_conn, *m_conn);
+            salvaRepartiTotali(*m_conn, p);
+        });
     }
 
     EsitoPasso tasti() override {
@@ -2051,6 +2115,8 @@ private:
     frmConfig& m_f;
     std::unique_ptr<db::Connection> m_conn;
     QString m_precedente;
+    QString m_cartellaPrima; // the data folder before the save changed it
+    QString m_databasePrima; // and the name of the database it holds
     NuovoDatabase m_nuovoDatabase;
     bool m_nuovo = false;
 };
@@ -2059,12 +2125,14 @@ bool frmConfig::salva() {
     Passi passi(*this);
     if (m_soloDatabase) {
         if (!eseguiSalvataggioDatabase(passi).completo) return false;
+        passi.riportaCartella();
         m_databaseSalvato = true;
         close();
         return true;
     }
     const RisultatoSalvataggio r = eseguiSalvataggio(segni, passi, m_pagineCaricate);
     if (r.completo) {
+        passi.riportaCartella();
         cmdSalva->setEnabled(false);
         // The database asked for is there now: a later save uses it.
         const QSignalBlocker b(ckCrea);

@@ -44,7 +44,9 @@ struct ServiziConfig {
     std::function<std::optional<QString>(const DatiDatabase&)> stringaConnessione;
     std::function<bool(const DatiDatabase&)> salvaDatabase;
     std::function<DatiDatabase()> databaseCorrente;
-    std::function<bool(const QString& file)> creaDatabase;
+    // Makes a new database file; false, with the reason and what to do in
+    // the text, when it cannot.
+    std::function<bool(const QString& file, QString* errore)> creaDatabase;
     std::function<QList<QPair<QString, QString>>()> province;
     std::function<QList<QPair<QString, QString>>()> regimiFiscali;
 };

@@ -157,17 +157,29 @@ QString senzaValuta(QString t) {
 
 } // namespace
 
-std::optional<double> numeroDaTesto(const QString& text) {
-    QString t = senzaValuta(text.trimmed());
+namespace {
+
+// A written number taken apart: its sign, and its digits either side of the
+// decimal mark once the thousands marks are gone.
+struct NumeroScomposto {
+    bool valido = false;
     bool negativo = false;
+    QString intera, decimali;
+    QChar decimale;     // the mark read as decimal, when there is one
+    bool ambiguo = false; // one mark before exactly three digits
+};
+
+NumeroScomposto scomponi(const QString& text) {
+    NumeroScomposto n;
+    QString t = senzaValuta(text.trimmed());
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-        negativo = t.startsWith(QLatin1Char('-'));
+        n.negativo = t.startsWith(QLatin1Char('-'));
         t = senzaValuta(t.mid(1).trimmed());
     }
-    if (t.isEmpty()) return std::nullopt;
+    if (t.isEmpty()) return n;
     for (const QChar c : t)
         if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('.') && c != QLatin1Char(','))
-            return std::nullopt;
+            return n;
     const qsizetype punti = t.count(QLatin1Char('.'));
     const qsizetype virgole = t.count(QLatin1Char(','));
     QString intera = t;
@@ -176,31 +188,80 @@ std::optional<double> numeroDaTesto(const QString& text) {
     if (punti > 0 && virgole > 0) {
         // The last mark is the decimal one, and stands once; the other groups.
         const qsizetype ultimo = std::max(t.lastIndexOf(QLatin1Char('.')), t.lastIndexOf(QLatin1Char(',')));
-        const QChar decimale = t[ultimo];
-        if (t.count(decimale) != 1) return std::nullopt;
-        gruppi = decimale == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+        n.decimale = t[ultimo];
+        if (t.count(n.decimale) != 1) return n;
+        gruppi = n.decimale == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
         intera = t.left(ultimo);
         decimali = t.mid(ultimo + 1);
     } else if (punti + virgole == 1) {
         const qsizetype p = std::max(t.indexOf(QLatin1Char('.')), t.indexOf(QLatin1Char(',')));
+        n.decimale = t[p];
         intera = t.left(p);
         decimali = t.mid(p + 1);
+        // "1.250" is 1,25 or 1250: a group of thousands looks just so.
+        n.ambiguo = decimali.size() == 3 && intera.size() >= 1 && intera.size() <= 3 &&
+                    intera.front() != QLatin1Char('0') && soloCifre(intera) && soloCifre(decimali);
     } else if (punti + virgole > 1) {
         gruppi = punti > 0 ? QLatin1Char('.') : QLatin1Char(',');
+        n.decimale = punti > 0 ? QLatin1Char(',') : QLatin1Char('.');
     }
     if (!gruppi.isNull()) {
         const QStringList g = intera.split(gruppi);
-        if (!gruppiDiTre(g)) return std::nullopt;
+        if (!gruppiDiTre(g)) return n;
         intera = g.join(QString());
     }
-    if (!soloCifre(intera) || !soloCifre(decimali) || (intera.isEmpty() && decimali.isEmpty())) return std::nullopt;
+    if (!soloCifre(intera) || !soloCifre(decimali) || (intera.isEmpty() && decimali.isEmpty())) return n;
+    n.intera = intera;
+    n.decimali = decimali;
+    n.valido = true;
+    return n;
+}
+
+std::optional<double> valoreDi(const QString& intera, const QString& decimali, bool negativo) {
     bool ok = false;
-    const double v = (intera.isEmpty() ? QStringLiteral("0") : intera)
-                         .append(QLatin1Char('.'))
-                         .append(decimali.isEmpty() ? QStringLiteral("0") : decimali)
-                         .toDouble(&ok);
+    QString testo = intera.isEmpty() ? QStringLiteral("0") : intera;
+    testo += QLatin1Char('.');
+    testo += decimali.isEmpty() ? QStringLiteral("0") : decimali;
+    const double v = testo.toDouble(&ok);
     if (!ok) return std::nullopt;
     return negativo ? -v : v;
+}
+
+} // namespace
+
+LetturaNumero leggiNumeroScritto(const QString& text, QChar decimale) {
+    LetturaNumero r;
+    const NumeroScomposto n = scomponi(text);
+    if (!n.valido) return r;
+    QString intera = n.intera;
+    QString decimali = n.decimali;
+    if (n.ambiguo) {
+        if (decimale != QLatin1Char('.') && decimale != QLatin1Char(',')) {
+            r.esito = LetturaNumero::Esito::Ambiguo;
+            return r;
+        }
+        // The file writes its decimals with the other mark: this one groups.
+        if (decimale != n.decimale) {
+            intera += decimali;
+            decimali.clear();
+        }
+    }
+    const std::optional<double> v = valoreDi(intera, decimali, n.negativo);
+    if (!v) return r;
+    r.esito = LetturaNumero::Esito::Numero;
+    r.valore = *v;
+    return r;
+}
+
+std::optional<double> numeroDaTesto(const QString& text, QChar decimale) {
+    const LetturaNumero n = leggiNumeroScritto(text, decimale);
+    if (!n.numero()) return std::nullopt;
+    return n.valore;
+}
+
+QChar segnoDecimaleDi(const QString& text) {
+    const NumeroScomposto n = scomponi(text);
+    return n.valido && !n.ambiguo ? n.decimale : QChar();
 }
 
 QVariant Nz(const QVariant& value) {

@@ -25,13 +25,29 @@ void MostraErrore(const RuntimeError& error, const QString& place);
 double LeggiNumero(const QString& text);
 
 // A number written in a cell of a file or typed in a box, read only where it
-// has one reading: a mark standing once is the decimal one, either mark, as
-// LeggiNumero reads it ("3.2", "3,2", "1234.5", "1.500"); thousands are
-// grouped by threes with the other mark ("1.234,50", "1,234.50") or by a
-// mark repeated alone ("1.234.567"); a sign may lead and a euro sign or
-// "EUR" may stand at either end, blanks around them. nullopt for an empty
-// text and for any other ("12.5.3", "abc", "1.23,4", "12a").
-std::optional<double> numeroDaTesto(const QString& text);
+// has one reading: a mark standing once is the decimal one, either mark
+// ("3.2", "3,2", "1234.5", "0.125"); thousands are grouped by threes with
+// the other mark ("1.234,50", "1,234.50") or by a mark repeated alone
+// ("1.234.567"); a sign may lead and a euro sign or "EUR" may stand at
+// either end, blanks around them. A mark standing once before exactly three
+// digits, after one to three that do not start with 0 ("1.250", "12,500"),
+// reads either way: `decimale` ('.' or ',') settles it, as the rest of the
+// file writes its decimals; without it the text is Ambiguo. NonNumero for
+// an empty text and for any other ("12.5.3", "abc", "1.23,4", "12a").
+struct LetturaNumero {
+    enum class Esito { Numero, Ambiguo, NonNumero };
+    Esito esito = Esito::NonNumero;
+    double valore = 0;
+    bool numero() const { return esito == Esito::Numero; }
+};
+LetturaNumero leggiNumeroScritto(const QString& text, QChar decimale = QChar());
+// The same, nullopt for a text that is no number or reads two ways.
+std::optional<double> numeroDaTesto(const QString& text, QChar decimale = QChar());
+// The decimal mark a written number shows beyond doubt ("12,50" a comma,
+// "1.234,5" a comma, "1.234.567" a comma, "0.125" a point); a null
+// character for a number without marks, one that reads two ways, and any
+// text that is no number.
+QChar segnoDecimaleDi(const QString& text);
 
 // Database Null (a null QVariant) to a value. Nz gives the 16-bit integer 0;
 // NzStr converts any other value to text as the run-time does under the

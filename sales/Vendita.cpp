@@ -754,7 +754,16 @@ void Vendita::impostaQuantitaUltima(const QString& testo) {
     }
     r.quantita = nuova;
     r.totale = totale;
+    editorComeRiga(r);
     Totalizza(false);
+}
+
+void Vendita::editorComeRiga(const RigaVendita& r) {
+    // The editor strip still shows the row the key has just changed: it
+    // shows it as it now stands.
+    if (editor.desBreve != r.desBreve || editor.descrizione != r.descrizione) return;
+    editor.quantita = CStr(r.quantita);
+    editor.prezzo = importo(r.prezzo);
 }
 
 bool Vendita::totaleAmmesso(Currency totale) {
@@ -816,6 +825,7 @@ bool Vendita::cmdKeyNum_Click(int indice) {
                 return rifiuta(avviso);
             ultima->prezzo = valore;
             ultima->totale = totale;
+            editorComeRiga(*ultima);
         }
         input.clear();
         Totalizza(false);

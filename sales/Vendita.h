@@ -381,6 +381,9 @@ private:
     // False, with the notice, when the sale's total would leave what the
     // registers carry.
     bool totaleAmmesso(Currency totale);
+    // The editor strip takes the quantity and price of row r, which a key
+    // has just changed, when it is showing that row.
+    void editorComeRiga(const RigaVendita& r);
     // The last row the cashier entered (an offer's row is the totals'), from
     // 1; 0 when none. The last article row of those, or 0.
     int ultimaRigaImmessa() const;

@@ -42,6 +42,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleFactory>
 
 namespace bn {
@@ -779,11 +780,30 @@ void adattaImporto(QLabel* l, int px) {
     if (f != l->font()) l->setFont(f);
 }
 
+// The room a text box leaves its text.
+int spazioTesto(const QLineEdit* e) {
+    QStyleOptionFrame o;
+    o.initFrom(e);
+    o.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e);
+    const QMargins m = e->textMargins();
+    // The box keeps two pixels of its own on either side of the text.
+    return e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e).width() - m.left() - m.right() - 4;
+}
+
+void adattaImporto(QLineEdit* e, int px) {
+    if (px <= 0) return;
+    QFont f = e->font();
+    f.setPixelSize(px);
+    while (px > 8 && QFontMetrics(f).horizontalAdvance(e->text()) > spazioTesto(e)) f.setPixelSize(--px);
+    if (f != e->font()) e->setFont(f);
+}
+
 } // namespace
 
 void frmVendita::adattaImporti() {
     for (QLabel* l : {lbTotale, lbDaPagare}) adattaImporto(l, m_pxTotali);
-    for (QLabel* l : {lbPagato, lbResto}) adattaImporto(l, font().pixelSize());
+    for (QLabel* l : {lbPagato, lbResto, lbTotRiga, lbPreLis}) adattaImporto(l, font().pixelSize());
+    for (QLineEdit* e : {txQuantità, txPrezzo}) adattaImporto(e, font().pixelSize());
 }
 
 // The till takes codes as soon as it shows: a reader's first code must
@@ -874,6 +894,7 @@ void frmVendita::controlliDaEditor() {
     lbServizio->setText(e.servizio ? QStringLiteral("1") : QStringLiteral("0"));
     lbTotRiga->setText(
         importo(totaleRiga(LeggiNumero(e.quantita), Currency::fromDouble(LeggiNumero(e.prezzo)), LeggiNumero(e.sconto))));
+    adattaImporti();
 }
 
 void frmVendita::editorDaControlli() {

@@ -128,8 +128,9 @@ public:
 
     // Shows the model's state on the controls.
     void aggiorna();
-    // The amounts of the total boxes shown whole: a box's font shrinks for
-    // an amount wider than the box.
+    // The amounts of the total boxes, and the quantity, price and amounts
+    // of the row strip, shown whole: a box's font shrinks for an amount
+    // wider than the box (9.999.999,99).
     void adattaImporti();
     // What follows a stored sale: its prints and the reset of the screen.
     void dopoSalvataggio(const QString& tipoDoc, const VenditaSalvata& salvata);

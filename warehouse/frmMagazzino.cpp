@@ -58,6 +58,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace bn {
 
@@ -725,6 +726,11 @@ void frmMagazzino::creaColonne() {
                           {"data e ora", 0, 1200}, {"causale", 0, 1500}, {"t.doc.", 2, 690}, {"n.doc.", 1, 975},
                           {"data doc.", 0, 1380}, {"quant.", 1, 825}, {"costo", 0, 1140}, {"prezzo", 1, 1140},
                           {"cliente/fornitore", 0, 2000}});
+    // The history's captions read whole ("quant.").
+    for (int c = 0; c < LVMov->columnCount(); ++c)
+        if (LVMov->header()->sectionSize(c) > 0)
+            LVMov->header()->resizeSection(c, std::max(LVMov->header()->sectionSize(c),
+                                                       LVMov->header()->sectionSizeHint(c)));
     {
         // The inventory list is a model of the window's own rows.
         const std::initializer_list<Colonna> colonne = {{"codice", 0, 1750},    {"descrizione", 0, 4210},
@@ -1514,6 +1520,9 @@ void frmMagazzino::cmdAggiorna_Click() {
             voci << it;
         }
         LVMov->addTopLevelItems(voci);
+        // The time, the reason ("Carico da inventario") and the quantity read whole.
+        for (const int c : {4, 5, 9})
+            if (LVMov->header()->sectionSize(c) > 0) LVMov->resizeColumnToContents(c);
         const TotaliMovimenti& t = e.totali;
         lbQCar->setText(CStr(t.qCaricata));
         lbQSca->setText(CStr(t.qScaricata));

@@ -210,20 +210,35 @@ bool frmMagazzino::AggiornaTotaliMovimento() {
     return true;
 }
 
+namespace {
+
+// A figure typed in a box: a mark standing once is the decimal one, as the
+// row is then read ("1,250" kg is one and a quarter); nullopt for no number.
+std::optional<double> numeroCasella(const QString& testo) {
+    return numeroDaTesto(testo, testo.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char('.'));
+}
+
+} // namespace
+
 void frmMagazzino::confermaRigaDocumento(int index) {
     const size_t k = static_cast<size_t>(index);
     QTreeWidget* lista = index == 0 ? LVArrivi : LVDocumenti;
     // A row needs an article code, on both pages.
     if (txCodArt[k]->text().trimmed().isEmpty()) return;
     // A quantity or price that is no number is refused, never stored as 0.
-    const std::optional<double> quantita = numeroDaTesto(txQuantità[k]->text());
+    const std::optional<double> quantita = numeroCasella(txQuantità[k]->text());
     if (!quantita) {
         gMsg->MsgBox(Traduci(QStringLiteral("Quantità non valida")), 48);
         txQuantità[k]->setFocus();
         return;
     }
-    if (!txPrezzo[k]->text().trimmed().isEmpty() && !numeroDaTesto(txPrezzo[k]->text())) {
-        gMsg->MsgBox(Traduci(QStringLiteral("Prezzo non valido")), 48);
+    if (!txPrezzo[k]->text().trimmed().isEmpty() && !numeroCasella(txPrezzo[k]->text())) {
+        // Named as its column is: the cost of an arrival, the amount of a document.
+        QString colonna = (index == 0 ? Label4[5] : Label4[6])->text().trimmed();
+        if (!colonna.isEmpty()) colonna[0] = colonna[0].toUpper();
+        gMsg->MsgBox(colonna.isEmpty() ? Traduci(QStringLiteral("Prezzo non valido"))
+                                       : colonna + QLatin1Char(' ') + Traduci(QStringLiteral("non valido")),
+                     48);
         txPrezzo[k]->setFocus();
         return;
     }

@@ -1,5 +1,6 @@
 #include "widgets/ScreenFit.h"
 
+#include "widgets/FieldExit.h"
 #include "widgets/stMultiButton.h"
 
 #include <QAbstractSpinBox>
@@ -379,6 +380,19 @@ QStringList screenFitProblems(const QWidget& window, const QRect& screen) {
 
 namespace {
 
+// A text box the program fills, or the user leaves, shows its text from the
+// start: one longer than the box once read "ria Da Gino S.r.l.". A box the
+// user is typing in keeps its cursor where it is; so does the one its window
+// gives the focus to, also before the window is in front (without a window
+// manager that comes late), where a text selected to be typed over stays
+// selected.
+void showFromStart(QLineEdit* e) {
+    const QWidget* f = e;
+    while (f->focusProxy()) f = f->focusProxy();
+    if (e->hasFocus() || e->window()->focusWidget() == f) return;
+    if (e->cursorPosition() != 0) e->setCursorPosition(0);
+}
+
 class ScreenFitFilter : public QObject {
 public:
     using QObject::QObject;
@@ -388,9 +402,36 @@ protected:
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
             if (w->isWindow()) fitWindowToScreen(*w);
+        } else if (event->type() == QEvent::Polish) {
+            if (auto* e = qobject_cast<QLineEdit*>(watched); e && !e->property(kFromStart).toBool()) {
+                e->setProperty(kFromStart, true);
+                // Setting a text moves the cursor to its end, also when the
+                // text stays the same (and no change is signalled). Typing
+                // moves it too, right after saying the text was edited: that
+                // move is the user's, in whatever window.
+                connect(e, &QLineEdit::textEdited, e, [e] { e->setProperty(kTyped, true); });
+                connect(e, &QLineEdit::cursorPositionChanged, e, [e] {
+                    if (e->property(kTyped).toBool()) {
+                        e->setProperty(kTyped, false);
+                        return;
+                    }
+                    showFromStart(e);
+                });
+                // Left for another control; not for a popup or another
+                // window, after which the user goes on typing where they were.
+                onFieldExit(e, [e] {
+                    e->setProperty(kTyped, false);
+                    showFromStart(e);
+                });
+                showFromStart(e);
+            }
         }
         return false;
     }
+
+private:
+    static constexpr const char* kFromStart = "bnMostraInizio";
+    static constexpr const char* kTyped = "bnScritto";
 };
 
 QPointer<ScreenFitFilter> g_filter;

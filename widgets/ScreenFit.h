@@ -31,7 +31,9 @@ QSize fitDesignSize(const QSize& design, const QSize& available);
 // needs), a window its opener did not place is centred over the window it
 // opens from, and the whole window is kept on the screen.
 void fitWindowToScreen(QWidget& window);
-// Does that for every window of the program from now on (false: no more).
+// Does that for every window of the program from now on (false: no more);
+// and every text box shows its text from the start whenever the program
+// sets it or the user leaves the box, not the end of a text longer than it.
 void setScreenFitForAllWindows(bool on);
 
 // Lets the boxes of a window laid out by layouts narrow to the screen: a

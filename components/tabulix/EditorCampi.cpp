@@ -727,6 +727,16 @@ void EditorCampi::mostraRecord(const std::function<QVariant(const QString&)>& co
     m_caricando = false;
 }
 
+namespace {
+
+// Which field a refusal is about, by the caption the window shows for it.
+QString nomeCampo(const ScreenField& f) {
+    const QString nome = f.Description.trimmed().isEmpty() ? f.Key : f.Description.trimmed();
+    return QStringLiteral(" nel campo \"") + nome + QLatin1Char('"');
+}
+
+} // namespace
+
 bool EditorCampi::controllaObbligatori() {
     for (const Controllo& c : m_controlli) {
         const ScreenField* f = campoDi(c.key);
@@ -734,14 +744,14 @@ bool EditorCampi::controllaObbligatori() {
             continue;
         if (c.tipo == Tipo::Combo) {
             if (f->CannotBeEmpty && Combo.at(c.indice)->currentIndex() < 0) {
-                messaggio(QStringLiteral("E' necessario selezionare un dato valido"));
+                messaggio(QStringLiteral("E' necessario selezionare un dato valido") + nomeCampo(*f));
                 Combo.at(c.indice)->setFocus();
                 return false;
             }
         } else if (c.tipo != Tipo::Check) {
             QLineEdit* box = casella(nomeTipo(c.tipo), c.indice);
             if (f->CannotBeEmpty && !f->Nullable && box->text().isEmpty()) {
-                messaggio(QStringLiteral("E' necessario immettere un dato valido"));
+                messaggio(QStringLiteral("E' necessario immettere un dato valido") + nomeCampo(*f));
                 box->setFocus();
                 return false;
             }

@@ -62,7 +62,12 @@ void frmTable::riempiLista() {
     iGrid->clear();
     iGrid->setRowCount(0);
     iGrid->setColumnCount(2);
-    iGrid->setHorizontalHeaderLabels({rec.fieldName(0), rec.fieldName(1)});
+    // The columns under the captions their fields show, where they have one.
+    const auto titolo = [this](const QString& nome) {
+        const ScreenField* f = campoDi(nome);
+        return f && !f->Description.trimmed().isEmpty() ? f->Description : nome;
+    };
+    iGrid->setHorizontalHeaderLabels({titolo(rec.fieldName(0)), titolo(rec.fieldName(1))});
     int r = 0;
     while (q.next()) {
         iGrid->insertRow(r);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/arrivals/PresetArrivi.h"
+#include "import/sources/LetturaCelle.h"
 
 #include <QString>
 #include <QVariant>
@@ -28,14 +29,24 @@ QVariant cellaMappatura(const QVariantList& record, const PresetField& campo);
 const PresetField& mappatura(const PresetFields& campi, const QString& nome);
 
 // A cell as a number, read as every import reads one (a number whatever its
-// decimal mark where it has one reading): nullopt for an empty cell;
-// RuntimeError 13 for a text that is no number.
-std::optional<double> numeroCella(const QVariant& cella);
+// decimal mark where it has one reading, `decimale` settling one that reads
+// two ways): nullopt for an empty cell; RuntimeError 13 for a text that is
+// no number or still reads two ways.
+std::optional<double> numeroCella(const QVariant& cella, QChar decimale = QChar());
+
+// The decimal mark of the mapping's column, as the file writes its figures
+// (none known without `segni`).
+QChar segnoMappatura(const importa::SegniDecimali* segni, const PresetField& campo);
+
+// The decimal marks of an arrivals file: its records read once, the columns
+// of the figures (cost and discount, price, net price, quantity) observed.
+importa::SegniDecimali segniArrivi(const LeggiRecord& leggi, const PresetArrivi& preset);
 
 // The cost of a record's article: the cost cell, less the discount
 // percentage of its second column when the mapping names one; nullopt when
 // the cell is empty. RuntimeError 13 when either is no number.
-std::optional<double> costoRecord(const QVariantList& record, const PresetField& campo);
+std::optional<double> costoRecord(const QVariantList& record, const PresetField& campo,
+                                  const importa::SegniDecimali* segni = nullptr);
 
 // The article code of a record: the code cell without surrounding blanks
 // and apostrophes (never cut: a code longer than its column is refused).
@@ -45,12 +56,15 @@ QString codiceArticolo(const QVariant& cella);
 // empty once its blanks and apostrophes are gone.
 bool recordConArticolo(const QVariantList& record, const PresetFields& campi);
 
-// The grid row of a record; nullopt when the record gives none.
-std::optional<RigaArrivo> rigaArrivo(const QVariantList& record, const PresetFields& campi);
+// The grid row of a record; nullopt when the record gives none. Figures
+// are read with the file's decimal marks `segni`.
+std::optional<RigaArrivo> rigaArrivo(const QVariantList& record, const PresetFields& campi,
+                                     const importa::SegniDecimali* segni = nullptr);
 
 // Every row of the source after the heading rule (records numbered from 1
 // below `fileHasHeading` are passed over), handed to `riga` in order.
 void leggiRigheArrivo(const LeggiRecord& leggi, const PresetArrivi& preset,
-                      const std::function<void(const RigaArrivo&)>& riga);
+                      const std::function<void(const RigaArrivo&)>& riga,
+                      const importa::SegniDecimali* segni = nullptr);
 
 } // namespace bn

@@ -60,7 +60,7 @@ bool numerica(const ColumnDef* c) {
 // A value for an ARTICOLI column: text cut to the column's width, numbers
 // and dates read from text the Italian way. RuntimeError when the column
 // cannot take it.
-QVariant valoreColonna(const ColumnDef* c, const QVariant& v) {
+QVariant valoreColonna(const ColumnDef* c, const QVariant& v, QChar decimale = QChar()) {
     if (!c) throw RuntimeError::standard(db::adoerr::ItemNotFound);
     if (v.isNull()) return {};
     switch (c->kind) {
@@ -71,12 +71,12 @@ QVariant valoreColonna(const ColumnDef* c, const QVariant& v) {
         return NzStr(v, QString());
     case Kind::Integer:
     case Kind::Bit: {
-        const std::optional<double> n = numeroCella(v);
+        const std::optional<double> n = numeroCella(v, decimale);
         return n ? QVariant(CLng(*n)) : QVariant();
     }
     case Kind::Real:
     case Kind::Money: {
-        const std::optional<double> n = numeroCella(v);
+        const std::optional<double> n = numeroCella(v, decimale);
         return n ? QVariant(*n) : QVariant();
     }
     case Kind::DateTime:
@@ -116,8 +116,9 @@ struct Proprietario {
 class Esecuzione {
 public:
     Esecuzione(db::Connection& conn, const PresetArrivi& preset, Abbinatore& abbina,
-               const std::function<void(const QString&)>& riga, EsitoArrivi& esito)
-        : m_conn(conn), m_preset(preset), m_abbina(abbina), m_riga(riga), m_esito(esito) {
+               const std::function<void(const QString&)>& riga, EsitoArrivi& esito,
+               const importa::SegniDecimali* segni)
+        : m_conn(conn), m_preset(preset), m_abbina(abbina), m_riga(riga), m_esito(esito), m_segni(segni) {
         m_abbina.primaDiChiedere = [this] { chiudiLotto(); };
     }
     ~Esecuzione() {
@@ -159,6 +160,7 @@ private:
     Abbinatore& m_abbina;
     const std::function<void(const QString&)>& m_riga;
     EsitoArrivi& m_esito;
+    const importa::SegniDecimali* m_segni;
     db::schema::TableShape m_articoli;
     // The article's read as the recordset runs it, asked for ahead.
     QString m_leggiArticolo;
@@ -285,10 +287,12 @@ QStringList Esecuzione::controlli(const QVariantList& r, const QString& codice, 
     const ColumnDef* colonnaCodice = m_articoli.column(QStringLiteral("AR_CODICE"));
     if (colonnaCodice && colonnaCodice->width > 0 && codice.size() > colonnaCodice->width)
         motivi << QStringLiteral("AR_CODICE \"%1\" più lungo di %2 caratteri").arg(codice).arg(colonnaCodice->width);
-    const auto numero = [&](const QString& nome, const QVariant& cella) {
-        if (importa::numeroCella(cella).esito == importa::NumeroCella::Esito::NonNumero)
-            motivi << nome + QStringLiteral(" \"") + importa::testoCella(cella).trimmed() +
-                          QStringLiteral("\" non è un numero");
+    const auto numero = [&](const QString& nome, const PresetField& f) {
+        const QVariant cella = cellaMappatura(r, f);
+        const importa::NumeroCella n = importa::numeroCella(cella, segnoMappatura(m_segni, f));
+        if (n.rifiutata())
+            motivi << nome + QStringLiteral(" \"") + importa::testoCella(cella).trimmed() + QStringLiteral("\" ") +
+                          importa::motivoNumero(n, cella);
     };
     // Each row's cost and quantity go to the arrival; the article's other
     // figures only when this row writes it.
@@ -301,11 +305,11 @@ QStringList Esecuzione::controlli(const QVariantList& r, const QString& codice, 
         if (!perRiga && (i > kCampiArticolo || !scriveArticolo)) continue;
         if (perRiga || nome == QLatin1String("AR_PREZZONETTO") ||
             (nome.startsWith(QLatin1String("AR_")) && !associata(nome) && numerica(m_articoli.column(nome))))
-            numero(nome, cellaMappatura(r, f));
+            numero(nome, f);
         if (nome == QLatin1String("AR_COSTO") && f.FieldValue2) {
             PresetField sconto = f;
             sconto.FieldValue = *f.FieldValue2;
-            numero(nome, cellaMappatura(r, sconto));
+            numero(nome, sconto);
         }
     }
     return motivi;
@@ -350,17 +354,17 @@ bool Esecuzione::articolo(const QVariantList& r, const QString& codice, QStringL
             rs.setValue(nome, it->second);
             if (nome == QLatin1String("AR_CODIVA")) aliquota = this->aliquota(it->second.toInt());
         } else if (nome == QLatin1String("AR_COSTO")) {
-            const std::optional<double> a = costoRecord(r, f);
+            const std::optional<double> a = costoRecord(r, f, m_segni);
             rs.setValue(nome, a ? QVariant(*a) : QVariant());
         } else if (nome == QLatin1String("AR_PREZZONETTO")) {
             // A blank net price leaves the stored price alone; one that is
             // no number kept the record out.
-            if (const std::optional<double> n = numeroCella(cellaMappatura(r, f)))
+            if (const std::optional<double> n = numeroCella(cellaMappatura(r, f), segnoMappatura(m_segni, f)))
                 netto = std::nearbyint(*n * 10000) / 10000; // a currency amount: four decimals
         } else {
             // A value the column does not take leaves the column as it was.
             try {
-                rs.setValue(nome, valoreColonna(colonna, cellaMappatura(r, f)));
+                rs.setValue(nome, valoreColonna(colonna, cellaMappatura(r, f), segnoMappatura(m_segni, f)));
             } catch (const RuntimeError&) {
             }
         }
@@ -550,14 +554,14 @@ bool Esecuzione::record(const QVariantList& r, qint64 linea) {
     // to. A preset the grid could not read gives the cells the arrival needs.
     RigaArrivo g;
     try {
-        g = rigaArrivo(r, m_preset.fields).value_or(RigaArrivo());
+        g = rigaArrivo(r, m_preset.fields, m_segni).value_or(RigaArrivo());
     } catch (const RuntimeError&) {
         g.DESCRIZIONE = descrizione;
         g.BARCODE = bc;
         if (const PresetField* c = m_preset.fields.find(QStringLiteral("AR_COSTO")); c && opColonna(*c))
-            if (const std::optional<double> v = costoRecord(r, *c)) g.COSTO = Format(*v, gFormatoValuta);
+            if (const std::optional<double> v = costoRecord(r, *c, m_segni)) g.COSTO = Format(*v, gFormatoValuta);
         if (const PresetField* q = m_preset.fields.find(QStringLiteral("QUANTITA")))
-            g.QUANTITA = numeroCella(cellaMappatura(r, *q)).value_or(0);
+            g.QUANTITA = numeroCella(cellaMappatura(r, *q), segnoMappatura(m_segni, *q)).value_or(0);
     }
     g.CODICE = codice;
     g.SP1 = usate[0].id.isEmpty() ? sp1 : usate[0].descrizione;
@@ -571,9 +575,9 @@ bool Esecuzione::record(const QVariantList& r, qint64 linea) {
 
 EsitoArrivi importaArrivi(db::Connection& conn, const PresetArrivi& preset, const LeggiRecord& leggi,
                           Abbinatore& abbina, const std::function<void(const QString&)>& riga,
-                          const NumeroRigaArrivo& numeroRiga) {
+                          const NumeroRigaArrivo& numeroRiga, const importa::SegniDecimali* segni) {
     EsitoArrivi esito;
-    Esecuzione e(conn, preset, abbina, riga, esito);
+    Esecuzione e(conn, preset, abbina, riga, esito, segni);
     esito.completa = e.esegui(leggi, numeroRiga);
     return esito;
 }

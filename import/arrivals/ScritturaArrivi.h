@@ -52,10 +52,13 @@ using NumeroRigaArrivo = std::function<qint64()>;
 // own), up to 50 records a commit, and what is held is committed before a
 // question or the end; new variant values are added under the SPEC1/SPEC2
 // table locks. `riga` receives the progress lines of the records once they
-// are stored. Records stored before a stop stay.
+// are stored. Records stored before a stop stay. A figure that reads two
+// ways ("1.250") is read with its column's or the file's decimal mark
+// (`segni`, segniArrivi); without one it keeps its record out.
 EsitoArrivi importaArrivi(db::Connection& conn, const PresetArrivi& preset, const LeggiRecord& leggi,
                           Abbinatore& abbina, const std::function<void(const QString&)>& riga,
-                          const NumeroRigaArrivo& numeroRiga = {});
+                          const NumeroRigaArrivo& numeroRiga = {},
+                          const importa::SegniDecimali* segni = nullptr);
 // The same, telling only whether the end of the source was reached.
 bool scriviArrivi(db::Connection& conn, const PresetArrivi& preset, const LeggiRecord& leggi,
                   Abbinatore& abbina, const std::function<void(const QString&)>& riga);

@@ -22,6 +22,7 @@ SorgenteArrivi::SorgenteArrivi() = default;
 SorgenteArrivi::~SorgenteArrivi() = default;
 
 bool SorgenteArrivi::apri(const QString& percorso, PresetArrivi& preset) {
+    m_segni = importa::SegniDecimali{};
     m_tabella.reset();
     m_origine.reset();
     QString errore;
@@ -38,35 +39,52 @@ bool SorgenteArrivi::apri(const QString& percorso, PresetArrivi& preset) {
                 }
         }
         // Without a heading the first row is the first record.
-        auto apri = [&](const QString& nome) {
-            return preset.fileHasHeading > 0 ? m_origine->apri(nome) : m_origine->apriSenzaNomi(nome);
+        const bool senzaNomi = preset.fileHasHeading <= 0;
+        QString nome = preset.fileTable;
+        auto apri = [this, senzaNomi](const QString& n) {
+            return senzaNomi ? m_origine->apriSenzaNomi(n) : m_origine->apri(n);
         };
-        m_tabella = apri(preset.fileTable);
-        if (!m_tabella) m_tabella = apri(preset.fileTable + QLatin1Char('$'));
+        m_tabella = apri(nome);
+        if (!m_tabella) {
+            nome += QLatin1Char('$');
+            m_tabella = apri(nome);
+        }
         if (!m_tabella) {
             avvisa(Traduci(QStringLiteral("Impossibile aprire la tabella (o il foglio)")) + QLatin1Char(' ') +
                    preset.fileTable);
             return false;
         }
+        esamina(preset, apri(nome));
         return true;
     }
+    QString nome;
     if (tipo == QLatin1String("TXT") || tipo == QLatin1String("CSV")) {
         importa::FormatoTesto f;
         f.separatore = preset.fileSeparator.isEmpty() ? QChar() : preset.fileSeparator[0];
         f.intestazioni = preset.fileHasHeading > 0;
         m_origine = importa::apriOrigine(percorso, importa::TipoFile::Testo, f, &errore);
-        if (m_origine) m_tabella = m_origine->apri(QFileInfo(percorso).fileName());
+        nome = QFileInfo(percorso).fileName();
     } else if (tipo == QLatin1String("MDB")) {
         m_origine = importa::apriOrigine(percorso, importa::TipoFile::Access, {}, &errore);
-        if (m_origine) m_tabella = m_origine->apri(preset.fileTable);
+        nome = preset.fileTable;
     } else {
         throw RuntimeError::standard(err::ObjectNotSet);
     }
+    if (m_origine) m_tabella = m_origine->apri(nome);
     if (!m_tabella) {
         avvisa(m_origine ? m_origine->errore() : errore);
         return false;
     }
+    esamina(preset, m_origine->apri(nome));
     return true;
+}
+
+void SorgenteArrivi::esamina(const PresetArrivi& preset, std::unique_ptr<importa::TabellaOrigine> prima) {
+    m_segni = importa::SegniDecimali{};
+    if (!prima) return;
+    // A first reading of its own, so the records the run reads stay in order.
+    const LeggiRecord leggi = [&prima](QVariantList& record) { return prima->prossima(record); };
+    m_segni = segniArrivi(leggi, preset);
 }
 
 LeggiRecord SorgenteArrivi::lettore() {

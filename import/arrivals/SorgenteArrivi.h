@@ -16,7 +16,8 @@ class TabellaOrigine;
 // whatever FILETYPE says ("XLS" or "XLSX"), its sheet FILETABLE, then
 // FILETABLE followed by "$" ("*" takes the first sheet of the catalogue and
 // keeps its name in the preset); a text file ("TXT", "CSV") cut at
-// FILESEPARATOR; an Access table ("MDB") FILETABLE.
+// FILESEPARATOR; an Access table ("MDB") FILETABLE. Opening reads the file
+// once for the decimal mark its figures are written with.
 class SorgenteArrivi {
 public:
     SorgenteArrivi();
@@ -28,8 +29,12 @@ public:
     // The line of the file (a sheet's row, a table's record) the last record
     // came from; 0 when the source does not say.
     qint64 numeroRiga() const;
+    // The decimal marks of the file's figure columns (segniArrivi).
+    const importa::SegniDecimali& segni() const { return m_segni; }
 
 private:
+    void esamina(const PresetArrivi& preset, std::unique_ptr<importa::TabellaOrigine> prima);
+    importa::SegniDecimali m_segni;
     std::unique_ptr<importa::Origine> m_origine;
     std::unique_ptr<importa::TabellaOrigine> m_tabella;
 };

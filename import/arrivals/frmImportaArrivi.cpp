@@ -192,7 +192,8 @@ void frmImportaArrivi::cmdSeleziona_Click() {
             iGrid->setUpdatesEnabled(true);
         };
         try {
-            leggiRigheArrivo(sorgente.lettore(), *m_preset, [this](const RigaArrivo& r) { aggiungiRiga(r); });
+            leggiRigheArrivo(sorgente.lettore(), *m_preset, [this](const RigaArrivo& r) { aggiungiRiga(r); },
+                             &sorgente.segni());
         } catch (...) {
             fine();
             throw;
@@ -256,7 +257,7 @@ void frmImportaArrivi::cmdAvvia_Click() {
                                             QAbstractItemView::PositionAtTop);
                     Lista->repaint();
                 },
-                [&sorgente] { return sorgente.numeroRiga(); });
+                [&sorgente] { return sorgente.numeroRiga(); }, &sorgente.segni());
         }
     } catch (const RuntimeError& e) {
         MostraErrore(e, kLuogoAvvio);

@@ -142,6 +142,9 @@ struct ImportazioneArticoli::Impl {
     QHash<QString, int> repartiPerNome{};
     QHash<int, int> ivaReparti{};
     QSet<int> codiciIva{};
+    // The decimal mark of each source column, as the run's first reading
+    // of the source found it.
+    const SegniDecimali* segni = nullptr;
 
     bool tabella() const { return imp.genere == GenereSorgente::Tabella; }
     bool fisso() const { return imp.genere == GenereSorgente::Fisso; }
@@ -196,6 +199,18 @@ struct ImportazioneArticoli::Impl {
         motivo(i, valore, QStringLiteral("più lungo di %1 caratteri").arg(col.larghezza));
         return false;
     }
+
+    // The column of the row a field origin names: a table's by its name;
+    // -1 when the source lacks it.
+    int posizione(const OrigineCampo& o) const {
+        if (!tabella()) return o.indice - 1;
+        const qsizetype k = nomiOrigine.indexOf(o.testo, 0);
+        if (k >= 0) return static_cast<int>(k);
+        for (qsizetype i = 0; i < nomiOrigine.size(); ++i)
+            if (nomiOrigine[i].compare(o.testo, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+        return -1;
+    }
+    QChar decimale(int colonna) const { return segni ? segni->segno(colonna) : QChar(); }
 
     // The value a field origin names in this row.
     QVariant campo(const QVariantList& riga, const OrigineCampo& o, bool chiave) const {
@@ -311,7 +326,7 @@ struct ImportazioneArticoli::Impl {
         }
     }
 
-    void scriviCampo(int i, const Colonna& col, const QVariant& v) {
+    void scriviCampo(int i, const Colonna& col, const QVariant& v, int colonna) {
         const QString grezzo = testo(v);
         // A separated field's value: unquoted when in quotes.
         const QString valore = separato() ? senzaVirgolette(grezzo) : grezzo;
@@ -330,18 +345,15 @@ struct ImportazioneArticoli::Impl {
             // Nothing to write of an empty cell: a new article says so below.
             if (vuoto)
                 return;
-            std::optional<double> n;
-            if (fisso() && (i == Costo || i == Prezzo)) {
-                n = importoCentesimi(grezzo);
-            } else {
-                const NumeroCella c = numeroCella(tabella() ? v : QVariant(valore));
-                if (c.numero())
-                    n = c.valore;
-            }
-            if (!n) {
-                motivo(i, valore, QStringLiteral("non è un numero"));
+            const QVariant cella = tabella() ? v : QVariant(valore);
+            const NumeroCella c = fisso() && (i == Costo || i == Prezzo)
+                                      ? importoCentesimi(grezzo, decimale(colonna))
+                                      : numeroCella(cella, decimale(colonna));
+            if (!c.numero()) {
+                motivo(i, valore, motivoNumero(c, cella));
                 return;
             }
+            const std::optional<double> n = c.valore;
             if (i == Costo && !fisso())
                 costoDaForzare = *n;
             imposta(i, numero(*n, col));
@@ -528,7 +540,9 @@ struct ImportazioneArticoli::Motore {
                 if (p.nuovo)
                     x.imposta(i, QVariant());
                 break;
-            case OrigineCampo::Modo::Campo: x.scriviCampo(i, col, x.campo(riga, oi, false)); break;
+            case OrigineCampo::Modo::Campo:
+                x.scriviCampo(i, col, x.campo(riga, oi, false), x.posizione(oi));
+                break;
             }
         }
         if (!x.motivi.isEmpty()) {
@@ -776,13 +790,15 @@ struct ImportazioneArticoli::Motore {
     }
 };
 
-EsitoImportazione ImportazioneArticoli::esegui(TabellaOrigine& righe) {
-    EsitoImportazione esito;
-    Impl x{conn_, imp_, {}, {}, {}, righe.colonne(), static_cast<int>(imp_.campi.size()), {}, {}, {}};
-    const db::schema::TableShape forma = db::schema::describeTable(conn_, QStringLiteral("ARTICOLI"));
-    auto colonna = [&](const QString& nome) {
-        Colonna c;
-        if (const db::schema::ColumnDef* d = forma.column(nome)) {
+namespace {
+
+// How the run treats each destination column, from the table's shape.
+std::array<Colonna, 15> colonneDestinazione(db::Connection& conn) {
+    const db::schema::TableShape forma = db::schema::describeTable(conn, QStringLiteral("ARTICOLI"));
+    std::array<Colonna, 15> out;
+    for (size_t i = 0; i < 15; ++i) {
+        Colonna& c = out[i];
+        if (const db::schema::ColumnDef* d = forma.column(kColonneDestinazione[i])) {
             using db::schema::Kind;
             c.kind = d->kind;
             c.larghezza = d->isText() && d->kind != Kind::Memo ? d->width : 0;
@@ -795,10 +811,43 @@ EsitoImportazione ImportazioneArticoli::esegui(TabellaOrigine& righe) {
             default: c.genere = Genere::Altro; break;
             }
         }
-        return c;
-    };
-    for (size_t i = 0; i < 15; ++i)
-        x.colonne[i] = colonna(kColonneDestinazione[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+void ImportazioneArticoli::esamina(TabellaOrigine& righe) {
+    segni_ = SegniDecimali{};
+    Impl x{conn_, imp_, colonneDestinazione(conn_), {}, {}, righe.colonne(), static_cast<int>(imp_.campi.size()),
+           {}, {}, {}};
+    // The figures only: codes and texts say nothing of the decimal mark.
+    QList<int> figure;
+    for (int i = 0; i < 15; ++i) {
+        const OrigineCampo& o = imp_.origini[static_cast<size_t>(i)];
+        if (o.modo != OrigineCampo::Modo::Campo || i == Reparto || i == CodIva ||
+            x.colonne[static_cast<size_t>(i)].genere != Genere::Numero)
+            continue;
+        const int p = x.posizione(o);
+        if (p >= 0 && !figure.contains(p)) figure << p;
+    }
+    if (figure.isEmpty()) return;
+    QVariantList riga;
+    while (righe.prossima(riga))
+        for (const int p : figure)
+            if (p < riga.size()) {
+                const QVariant& v = riga[p];
+                segni_.osserva(p, x.separato() && tipoValore(v) == TipoValore::Testo
+                                      ? QVariant(senzaVirgolette(v.toString()))
+                                      : v);
+            }
+}
+
+EsitoImportazione ImportazioneArticoli::esegui(TabellaOrigine& righe) {
+    EsitoImportazione esito;
+    Impl x{conn_, imp_, colonneDestinazione(conn_), {}, {}, righe.colonne(), static_cast<int>(imp_.campi.size()),
+           {}, {}, {}};
+    x.segni = &segni_;
 
     Motore m{x, conn_, imp_, *this, esito, imp_.origini[Codice].modo == OrigineCampo::Modo::Campo};
     std::vector<QVariantList> righeLotto;

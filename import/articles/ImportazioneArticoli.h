@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/articles/Trascodifica.h"
+#include "import/sources/LetturaCelle.h"
 #include "import/sources/Origine.h"
 
 #include <QString>
@@ -112,6 +113,13 @@ public:
     // The most records one batch takes.
     int recordLotto = 500;
 
+    // Reads a first opening of the source for the decimal mark its numbers
+    // are written with, column by column, so that a figure that reads two
+    // ways ("1.250": 1,25 or 1250) is read as the file's other figures are.
+    // Without it, or where the file does not settle it, such a figure keeps
+    // its record out and is listed.
+    void esamina(TabellaOrigine& righe);
+
     EsitoImportazione esegui(TabellaOrigine& righe);
 
 private:
@@ -120,6 +128,7 @@ private:
     struct Motore;
     db::Connection& conn_;
     ImpostazioniImportazione imp_;
+    SegniDecimali segni_;
 };
 
 // The distinct values of a column of a table or sheet, text of each value

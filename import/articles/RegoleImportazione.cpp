@@ -167,13 +167,11 @@ int codiceSeparatore(int indice, const QString& testo) {
     }
 }
 
-std::optional<double> importoCentesimi(const QString& campo) {
-    if (campo.contains(QLatin1Char('.')) || campo.contains(QLatin1Char(',')))
-        return numeroDaTesto(campo);
-    const std::optional<double> centesimi = numeroDaTesto(campo);
-    if (!centesimi)
-        return std::nullopt;
-    return *centesimi / 100.0;
+NumeroCella importoCentesimi(const QString& campo, QChar decimale) {
+    NumeroCella n = numeroCella(QVariant(campo), decimale);
+    if (n.numero() && !campo.contains(QLatin1Char('.')) && !campo.contains(QLatin1Char(',')))
+        n.valore /= 100.0;
+    return n;
 }
 
 bool valoreSiNo(const QString& testo) {

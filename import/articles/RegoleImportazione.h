@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/sources/LetturaCelle.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -46,9 +48,9 @@ bool separatoreDaLista(int indice, const QString& testo, QChar& separatore);
 int codiceSeparatore(int indice, const QString& testo);
 
 // A price or cost of a fixed-width file: without "." or "," a whole number
-// of hundredths ("001250" 12.50); otherwise read as a number where it has
-// one reading. nullopt for blanks and for anything that is no number.
-std::optional<double> importoCentesimi(const QString& campo);
+// of hundredths ("001250" 12.50); otherwise read as a cell is, with the
+// field's decimal mark `decimale` where it reads two ways. Empty for blanks.
+NumeroCella importoCentesimi(const QString& campo, QChar decimale = QChar());
 
 // Yes/no from text: false for "", " ", "0", "N", "NO" and "FALSE" (letter
 // case aside), true for anything else.

@@ -689,11 +689,13 @@ void frmImportaArticoli::cmdAvvia_Click() {
     std::unique_ptr<TabellaOrigine> righe;
     qint64 totale = 0;
     QString errore;
+    QString tabella;
     if (tipo == 0 || tipo == 1) {
         imp.genere = GenereSorgente::Tabella;
         sorgente = apriOrigine(txFilePath->text(), tipo == 0 ? TipoFile::Access : TipoFile::Excel, {}, &errore);
+        tabella = tipo == 0 ? cbTabella->currentText() : cbFogli->currentText();
         if (sorgente)
-            righe = sorgente->apri(tipo == 0 ? cbTabella->currentText() : cbFogli->currentText());
+            righe = sorgente->apri(tabella);
         if (!righe) {
             gMsg->MsgBox(sorgente ? sorgente->errore() : errore, 8);
             return;
@@ -747,6 +749,9 @@ void frmImportaArticoli::cmdAvvia_Click() {
     QElapsedTimer mostrato;
     int ultimo = 0;
     ImportazioneArticoli run(mConn, imp);
+    // A first reading learns how the file writes its decimals.
+    if (const std::unique_ptr<TabellaOrigine> esame = sorgente->apri(tabella))
+        run.esamina(*esame);
     run.progresso = [&](int record) {
         // The window is repainted a few times a second, not for every record.
         if (mostrato.isValid() && mostrato.elapsed() < 100)

@@ -7,7 +7,7 @@
 
 namespace bn::importa {
 
-NumeroCella numeroCella(const QVariant& cella) {
+NumeroCella numeroCella(const QVariant& cella, QChar decimale) {
     NumeroCella n;
     switch (tipoValore(cella)) {
     case TipoValore::Null: return n;
@@ -27,13 +27,44 @@ NumeroCella numeroCella(const QVariant& cella) {
     }
     const QString t = cella.toString();
     if (t.trimmed().isEmpty()) return n;
-    if (const std::optional<double> v = numeroDaTesto(t)) {
+    const LetturaNumero l = leggiNumeroScritto(t, decimale);
+    switch (l.esito) {
+    case LetturaNumero::Esito::Numero:
         n.esito = NumeroCella::Esito::Numero;
-        n.valore = *v;
-    } else {
-        n.esito = NumeroCella::Esito::NonNumero;
+        n.valore = l.valore;
+        break;
+    case LetturaNumero::Esito::Ambiguo: n.esito = NumeroCella::Esito::Ambiguo; break;
+    case LetturaNumero::Esito::NonNumero: n.esito = NumeroCella::Esito::NonNumero; break;
     }
     return n;
+}
+
+QString motivoNumero(const NumeroCella& n, const QVariant& cella) {
+    if (n.esito != NumeroCella::Esito::Ambiguo) return QStringLiteral("non è un numero");
+    const bool virgola = cella.toString().contains(QLatin1Char(','));
+    return virgola ? QStringLiteral("ambiguo: il file non dice se la virgola separa i decimali o le migliaia")
+                   : QStringLiteral("ambiguo: il file non dice se il punto separa i decimali o le migliaia");
+}
+
+void SegniDecimali::osserva(int colonna, const QVariant& cella) {
+    if (tipoValore(cella) != TipoValore::Testo) return;
+    const QChar s = segnoDecimaleDi(cella.toString());
+    if (s.isNull()) return;
+    Visti& v = m_colonne[colonna];
+    (s == QLatin1Char(',') ? v.virgola : v.punto) = true;
+    (s == QLatin1Char(',') ? m_file.virgola : m_file.punto) = true;
+}
+
+QChar SegniDecimali::unico(const Visti& v) {
+    if (v.virgola == v.punto) return QChar();
+    return v.virgola ? QLatin1Char(',') : QLatin1Char('.');
+}
+
+QChar SegniDecimali::segno(int colonna) const {
+    const auto c = m_colonne.constFind(colonna);
+    // A column that writes both marks settles nothing, not even by the file.
+    if (c != m_colonne.constEnd()) return unico(*c);
+    return unico(m_file);
 }
 
 QString testoCella(const QVariant& cella) {

@@ -1,5 +1,7 @@
 #include "masterdata/articles/frmArticoli.h"
 
+#include "masterdata/articles/ValoriVarianti.h"
+
 #include "masterdata/articles/AvvisoIvaReparto.h"
 
 #include "base/Clock.h"
@@ -695,36 +697,10 @@ void frmArticoli::cmdTabSpec_Click(int livello) {
         if (gMsg) gMsg->MsgBox(QStringLiteral("Funzione non abilitata localmente"), 8, db::NomeEseguibile());
         return;
     }
-    const QString n = QString::number(livello + 1);
-    const QString tabella = livello == 0 ? QStringLiteral("SPEC1") : QStringLiteral("SPEC2");
     tabulix::bnvTblMngNL editor;
-    editor.setKeyFieldName(QStringLiteral("SP%1_ID").arg(n));
-    editor.setTableName(tabella);
     editor.FormIcon = windowIcon();
-    editor.setDialogTitle(QStringLiteral("Gestione ") + (livello == 0 ? gNomeSpec1 : gNomeSpec2));
-    editor.setListField(QStringLiteral("SP%1_DESCRIZIONE").arg(n));
-    // The editor's writes hold the value table's lock, as every other
-    // writer of it does.
-    connect(&editor, &tabulix::bnvTblMngNL::QueryLockTable, this, [this](QString& nome, bool& annulla) {
-        annulla = !frmLocked::LockTables(m_conn, nome);
-    });
-    connect(&editor, &tabulix::bnvTblMngNL::QueryUnLockTable, this, [this](QString&) {
-        try {
-            db::SbloccaTabelle(m_conn);
-        } catch (const RuntimeError& e) {
-            MostraErrore(e, QStringLiteral("cmdTabSpec"));
-        }
-    });
-    if (editor.ReadTableFields()) {
-        tabulix::ScreenFields& campi = editor.getScreenFields();
-        if (campi.Count() >= 3) {
-            campi.Item(1).Description = QStringLiteral("codice");
-            campi.Item(2).Description = QStringLiteral("descrizione");
-            campi.Item(3).DefaultVal = Clock::now();
-            campi.Item(3).Visible = false;
-        }
+    if (preparaEditorValoriVariante(editor, m_conn, livello + 1, livello == 0 ? gNomeSpec1 : gNomeSpec2))
         editor.ShowTable(1);
-    }
     m_conn.close();
     db::ApriConnessione(m_conn, gConnectionString);
     RefreshSpec(livello, false);

@@ -56,6 +56,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace bn {
@@ -492,6 +494,59 @@ TEST_F(StartupTest, ANewDatabaseFileIsTheUsersAlone) {
                                                   QFileDevice::WriteGroup | QFileDevice::ExeGroup));
     ASSERT_TRUE(creaDatabase(shared + "/Banconova.db"));
     EXPECT_EQ(modeOf(shared), 0770u);
+}
+
+// A database file that cannot be laid down (here the disk has no room for
+// its first page) is not left behind as an empty file, and the message says
+// which file, why and what to do. The settings that name the database are
+// written all together or not at all, the server's password with them.
+TEST_F(StartupTest, ADatabaseThatCannotBeMadeLeavesNothingAndSaysWhy) {
+    const QString file = data.filePath("pieno/Banconova.db");
+    QString errore;
+    {
+        struct Limite {
+            rlimit prima{};
+            void (*segnale)(int) = nullptr;
+            Limite() {
+                getrlimit(RLIMIT_FSIZE, &prima);
+                segnale = std::signal(SIGXFSZ, SIG_IGN);
+                rlimit r = prima;
+                r.rlim_cur = std::min<rlim_t>(64, prima.rlim_max);
+                setrlimit(RLIMIT_FSIZE, &r);
+            }
+            ~Limite() {
+                setrlimit(RLIMIT_FSIZE, &prima);
+                std::signal(SIGXFSZ, segnale);
+            }
+        } limite;
+        EXPECT_FALSE(creaDatabase(file, &errore));
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(file + "-wal"));
+    EXPECT_TRUE(errore.startsWith("Impossibile creare il database " + file + ": ")) << errore.toStdString();
+    EXPECT_TRUE(errore.contains("il disco non sia pieno")) << errore.toStdString();
+    // Room again: the same file is made.
+    EXPECT_TRUE(creaDatabase(file, &errore)) << errore.toStdString();
+
+    // The settings file cannot be written (a folder stands in its way): the
+    // password file goes back as it was, here none.
+    QDir().mkpath(settingsFolder());
+    QFile::remove(passwordFile("Banconova"));
+    QFile::remove(settingsFile("Banconova"));
+    ASSERT_TRUE(QDir().mkpath(settingsFile("Banconova")));
+    ImpostazioniDatabase i;
+    i.tipo = 2;
+    i.dataPath = data.path() + "/";
+    i.nome = "banconova";
+    i.server = "db.negozio:5432";
+    i.utente = "cassa";
+    i.password = "segreta";
+    EXPECT_FALSE(salvaImpostazioniDatabase(i));
+    EXPECT_FALSE(QFile::exists(passwordFile("Banconova")));
+    ASSERT_TRUE(QDir().rmdir(settingsFile("Banconova")));
+    EXPECT_TRUE(salvaImpostazioniDatabase(i));
+    EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DBPassword"), "segreta");
+    EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DBServer"), "db.negozio:5432");
 }
 
 // Start-up's database settings are the configuration's database-only view:

@@ -1,10 +1,12 @@
-// The functions of the takings library are its own: a function that another
-// library of the program defines under the same name would be called in
-// its place by whichever library the program loads first (the return
+// Each function of the program is defined by one library: a function that
+// two libraries define under the same name is called, from both, in the
+// version of whichever library the program loads first (the return
 // vouchers' page once read every voucher id through another library's
-// number reader, and marked, reprinted and filtered nothing).
+// number reader, and marked, reprinted and filtered nothing; the archive
+// read "12 34" as 12 or as 1234 by the load order).
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 
@@ -31,17 +33,24 @@ QSet<QString> funzioniDefinite(const QString& libreria) {
     return nomi;
 }
 
-TEST(FunzioniProprie, NoOtherLibraryOfTheProgramDefinesAFunctionOfTheTakings) {
+TEST(FunzioniProprie, NoTwoLibrariesOfTheProgramDefineOneFunction) {
+    // The program's libraries lie together, the takings' among them.
     const QFileInfo cassa(QStringLiteral(BN_CASH_LIBRARY));
     ASSERT_TRUE(cassa.exists());
-    const QSet<QString> proprie = funzioniDefinite(cassa.absoluteFilePath());
-    ASSERT_FALSE(proprie.isEmpty());
-    QStringList doppie;
-    for (const QFileInfo& altra : QDir(cassa.absolutePath()).entryInfoList({QStringLiteral("libbn_*.so")}, QDir::Files)) {
-        if (altra.fileName() == cassa.fileName()) continue;
-        for (const QString& nome : funzioniDefinite(altra.absoluteFilePath()))
-            if (proprie.contains(nome)) doppie << nome + QStringLiteral(" (") + altra.fileName() + QLatin1Char(')');
+    const QFileInfoList librerie =
+        QDir(cassa.absolutePath()).entryInfoList({QStringLiteral("libbn_*.so")}, QDir::Files, QDir::Name);
+    ASSERT_GT(librerie.size(), 20);
+    QHash<QString, QStringList> dove;
+    for (const QFileInfo& l : librerie) {
+        const QSet<QString> proprie = funzioniDefinite(l.absoluteFilePath());
+        EXPECT_FALSE(proprie.isEmpty()) << l.fileName().toStdString();
+        for (const QString& nome : proprie)
+            dove[nome] << l.fileName();
     }
+    QStringList doppie;
+    for (auto it = dove.cbegin(); it != dove.cend(); ++it)
+        if (it->size() > 1) doppie << it.key() + QStringLiteral(" (") + it->join(QStringLiteral(", ")) + QLatin1Char(')');
+    doppie.sort();
     EXPECT_TRUE(doppie.isEmpty()) << doppie.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -368,12 +368,19 @@ TEST_P(TabulixEditor, BrowsingAfterNewEditsTheRecordChosen) {
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM IVA").toInt(), 3);
 }
 
+// A required field left empty is named by its caption, as are the list's
+// two columns.
 TEST_P(TabulixEditor, TheSaveStopsAtARequiredFieldOrAtTheHost) {
-    apri("IVA", "IV_CODICE", "IV_DESCRIZIONE");
+    apri("IVA", "IV_CODICE", "IV_DESCRIZIONE", [](ScreenFields& f) {
+        f.Item("IV_CODICE").Description = "codice";
+        f.Item("IV_DESCRIZIONE").Description = "descrizione";
+    });
+    EXPECT_EQ(finestra->iGrid->horizontalHeaderItem(0)->text(), "codice");
+    EXPECT_EQ(finestra->iGrid->horizontalHeaderItem(1)->text(), "descrizione");
     finestra->cmdNuovo_Click();
     {
         ScriptedMessages msgs;
-        msgs.expect("E' necessario immettere un dato valido", mb::OK);
+        msgs.expect("E' necessario immettere un dato valido nel campo \"descrizione\"", mb::OK);
         finestra->cmdOK_Click();
         EXPECT_TRUE(eventi.isEmpty());
     }

@@ -39,6 +39,17 @@ protected:
                   {kNegozio, id, kGiorno.addSecs(7200), importo, QString::fromLatin1(docum), ven});
     }
 
+    // A non-fiscal receipt (number 0) of register 1, of one row.
+    void scontrino(db::Connection& c, int id, const char* ora, double totale, const char* articolo) {
+        const QDateTime quando(kGiorno.date(), QTime::fromString(QString::fromLatin1(ora), QStringLiteral("hh:mm")));
+        c.execute("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_NUMRDC, TV_DATDOC, "
+                  "TV_DATORA, TV_TOTALEDOCUMENTO) VALUES (?, ?, 'S', 0, 1, ?, ?, ?)",
+                  {kNegozio, id, kGiorno, quando, totale});
+        c.execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA, RV_TOTSCO) "
+                  "VALUES (?, ?, 1, ?, 1, ?)",
+                  {kNegozio, id, QString::fromLatin1(articolo), totale});
+    }
+
     // A progressive backup made by the daily clean-up of a till's database
     // holding documents 10 to 13 and their cash rows.
     QString backup() {
@@ -105,9 +116,9 @@ TEST_P(PeriodicheTest, AReloadShiftsTheBackupAboveTheLiveDocumentsAndKeepsTheLin
 
     const RisultatoPeriodica r = ricarica(file);
     ASSERT_TRUE(r.ok()) << r.messaggio;
-    EXPECT_EQ(r.documenti, 2); // 10 and 11; 12 finds 11, 13 is present
+    EXPECT_EQ(r.documenti, 3); // 10, 11 and 12, two held sales of one number; 13 is present
     EXPECT_EQ(rows("SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_NUOVA FROM MOVIMENTI_TESTATE ORDER BY TV_ID"),
-              (QStringList{"400|F|3|7", "500|S|99|7", "510|S|7|7", "511|V|-1|7"}));
+              (QStringList{"400|F|3|7", "500|S|99|7", "510|S|7|7", "511|V|-1|7", "512|V|-1|7"}));
     EXPECT_EQ(rows("SELECT RV_ID, RV_RIGA FROM MOVIMENTI_RIGHE ORDER BY RV_ID, RV_RIGA"),
               (QStringList{"510|1", "510|2", "511|1"}));
     // cash: shifted by the live maximum (0: the live table is empty), linked
@@ -120,14 +131,15 @@ TEST_P(PeriodicheTest, AReloadShiftsTheBackupAboveTheLiveDocumentsAndKeepsTheLin
     const RisultatoPeriodica di = ricarica(file);
     ASSERT_TRUE(di.ok()) << di.messaggio;
     EXPECT_EQ(di.documenti + di.righe + di.cassa, 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 4);
+    EXPECT_EQ(di.documentiPresenti, 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 5);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA"), 4);
 
     // a new sale afterwards gets a fresh id
     const int64_t nuovo = conn().insertReturningId(
         "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC) VALUES (?, 'S', 100)", "TV_ID",
         {kNegozio});
-    EXPECT_GT(nuovo, 511);
+    EXPECT_GT(nuovo, 512);
     const int64_t nuovaCassa = conn().insertReturningId(
         "INSERT INTO CASSA (CA_CODPV, CA_TIPO, CA_IMPORTO) VALUES (?, 'E', 1)", "CA_ID", {kNegozio});
     EXPECT_GT(nuovaCassa, 8);
@@ -205,6 +217,99 @@ TEST_P(PeriodicheTest, TwoRegistersReceiptsAreTwoDocumentsAndWhatNamesThemFollow
               (QStringList{"C1|510", "C1|511", "C2|510"}));
 }
 
+// Non-fiscal receipts have no number of their own (0): each is told from
+// the others of its day and register by its time, total and rows, and two
+// that agree in everything are still two. Each keeps its own row and cash
+// row; a live receipt that agrees with one of them stands for that one only.
+TEST_P(PeriodicheTest, ReceiptsWithoutANumberAreNeverMergedIntoOne) {
+    TestDatabase sorgente(Engine::SQLite);
+    QString file;
+    {
+        auto c = sorgente.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = kNegozio;
+        ASSERT_TRUE(db::schema::prepareDatabase(*c, ctx).ok);
+        scontrino(*c, 20, "10:00", 5, "PANE");
+        scontrino(*c, 21, "10:05", 7, "VINO");
+        scontrino(*c, 22, "11:00", 3, "ACQUA"); // two alike in everything
+        scontrino(*c, 23, "11:00", 3, "ACQUA");
+        scontrino(*c, 24, "12:00", 5, "RISO");
+        cassa(*c, 30, 20, 5, "Scontrino n.f.");
+        cassa(*c, 31, 21, 7, "Scontrino n.f.");
+        cassa(*c, 32, 22, 3, "Scontrino n.f.");
+        cassa(*c, 33, 23, 3, "Scontrino n.f.");
+        cassa(*c, 34, 24, 5, "Scontrino n.f.");
+        const QString cartella = tdb().folder() + QStringLiteral("prg");
+        QDir().mkpath(cartella);
+        ASSERT_TRUE(PuliziaProgressiva(cartella, *c));
+        file = cartella + QLatin1Char('/') +
+               QDir(cartella).entryList({QStringLiteral("ProgressivoBanconova*.prg")}).value(0);
+    }
+    // The live database kept receipt 21, and holds another of 20's time and
+    // total with other rows.
+    scontrino(conn(), 2, "10:05", 7, "VINO");
+    scontrino(conn(), 3, "10:00", 5, "SALE");
+
+    const RisultatoPeriodica r = ricarica(file);
+    ASSERT_TRUE(r.ok()) << r.messaggio;
+    EXPECT_EQ(r.documenti, 4);
+    EXPECT_EQ(r.documentiPresenti, 1);
+    // The backup's ids lie above the live ones: they are kept.
+    EXPECT_EQ(rows("SELECT TV_ID, RV_CODART FROM MOVIMENTI_TESTATE JOIN MOVIMENTI_RIGHE ON RV_CODPV = TV_CODPV "
+                   "AND RV_ID = TV_ID ORDER BY TV_ID"),
+              (QStringList{"2|VINO", "3|SALE", "20|PANE", "22|ACQUA", "23|ACQUA", "24|RISO"}));
+    // Each payment with its own receipt: 21's with the one the live kept.
+    EXPECT_EQ(rows("SELECT CA_ID, CA_ID_VEN FROM CASSA ORDER BY CA_ID"),
+              (QStringList{"30|20", "31|2", "32|22", "33|23", "34|24"}));
+
+    const RisultatoPeriodica di = ricarica(file);
+    ASSERT_TRUE(di.ok()) << di.messaggio;
+    EXPECT_EQ(di.documenti + di.righe + di.cassa, 0);
+    EXPECT_EQ(di.documentiPresenti, 5);
+    EXPECT_EQ(di.cassaPresente, 5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 6);
+}
+
+// A payment of a sale is there already only as a payment of that same sale:
+// the backup's payment of a receipt the live database lacks is loaded with
+// it, even when it comes first and the live one of a receipt the live kept
+// has its amount, and that receipt keeps its one payment.
+TEST_P(PeriodicheTest, ASalesPaymentIsFoundOnlyWithItsOwnSale) {
+    TestDatabase sorgente(Engine::SQLite);
+    QString file;
+    {
+        auto c = sorgente.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = kNegozio;
+        ASSERT_TRUE(db::schema::prepareDatabase(*c, ctx).ok);
+        scontrino(*c, 20, "10:00", 5, "PANE");
+        scontrino(*c, 24, "12:00", 5, "RISO");
+        cassa(*c, 29, 24, 5, "Scontrino n.f.");
+        cassa(*c, 30, 20, 5, "Scontrino n.f.");
+        const QString cartella = tdb().folder() + QStringLiteral("prg");
+        QDir().mkpath(cartella);
+        ASSERT_TRUE(PuliziaProgressiva(cartella, *c));
+        file = cartella + QLatin1Char('/') +
+               QDir(cartella).entryList({QStringLiteral("ProgressivoBanconova*.prg")}).value(0);
+    }
+    // The live database kept receipt 20 (as 3) and its payment.
+    scontrino(conn(), 3, "10:00", 5, "PANE");
+    cassa(conn(), 1, 3, 5, "Scontrino n.f.");
+
+    const RisultatoPeriodica r = ricarica(file);
+    ASSERT_TRUE(r.ok()) << r.messaggio;
+    EXPECT_EQ(r.documenti, 1);
+    EXPECT_EQ(r.cassa, 1);
+    EXPECT_EQ(r.cassaPresente, 1);
+    EXPECT_EQ(rows("SELECT CA_ID_VEN, COUNT(*) FROM CASSA GROUP BY CA_ID_VEN ORDER BY CA_ID_VEN"),
+              (QStringList{"3|1", "24|1"}));
+
+    const RisultatoPeriodica di = ricarica(file);
+    ASSERT_TRUE(di.ok()) << di.messaggio;
+    EXPECT_EQ(di.documenti + di.cassa, 0);
+    EXPECT_EQ(di.cassaPresente, 2);
+}
+
 TEST_P(PeriodicheTest, BackupIdsAboveTheLiveOnesAreKept) {
     const QString file = backup();
     ASSERT_FALSE(file.isEmpty());
@@ -222,7 +327,7 @@ TEST_P(PeriodicheTest, BackupIdsAboveTheLiveOnesAreKept) {
         const RisultatoPeriodica r = ricarica(file);
         ASSERT_TRUE(r.ok()) << r.messaggio;
         EXPECT_EQ(rows("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_ID>3 ORDER BY TV_ID"),
-                  (QStringList{"10", "11", "13"}))
+                  (QStringList{"10", "11", "12", "13"}))
             << vuota;
         EXPECT_EQ(rows("SELECT CA_ID, CA_ID_VEN FROM CASSA WHERE CA_ID=8"), QStringList{"8|13"});
     }
@@ -280,7 +385,7 @@ TEST_P(PeriodicheTest, ASaleDuringTheReloadWaitsAndTakesAnIdOfItsOwn) {
         "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC) VALUES (?, 'S', 200)", "TV_ID",
         {kNegozio});
     EXPECT_GT(id, 513);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 5); // 500, the three reloaded, the sale
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 6); // 500, the four reloaded, the sale
 }
 
 BN_ON_BOTH_ENGINES(PeriodicheTest);

@@ -36,11 +36,11 @@ TEST(RegoleConfig, RegisterTotalCodesBothWays) {
 }
 
 TEST(RegoleConfig, NumbersOfTheDepartmentAndTotalBoxes) {
-    EXPECT_EQ(numeroIniziale("  3"), 3);
-    EXPECT_EQ(numeroIniziale("-30"), -30);
-    EXPECT_EQ(numeroIniziale("9100abc"), 9100);
-    EXPECT_EQ(numeroIniziale("abc"), 0);
-    EXPECT_EQ(numeroIniziale("5,5"), 5);
+    EXPECT_EQ(numeroAllInizio("  3"), 3);
+    EXPECT_EQ(numeroAllInizio("-30"), -30);
+    EXPECT_EQ(numeroAllInizio("9100abc"), 9100);
+    EXPECT_EQ(numeroAllInizio("abc"), 0);
+    EXPECT_EQ(numeroAllInizio("5,5"), 5);
     EXPECT_EQ(giorniNormalizzati("-30"), "30");
     EXPECT_EQ(giorniNormalizzati("trenta"), "0");
     EXPECT_EQ(aliquotaTagliata("100"), std::optional<QString>("10"));

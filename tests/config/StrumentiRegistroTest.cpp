@@ -1,4 +1,6 @@
+#include "base/SystemMessageBox.h"
 #include "components/tabulix/EditorCampi.h"
+#include "register/ModelTable.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
@@ -7,6 +9,7 @@
 #include "register/drivers/demo/DEMO.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/config/StrumentiFixture.h"
+#include "tests/register/RegisterFakes.h"
 #include "tests/support/TestProcesses.h"
 #include "widgets/stMultiButton.h"
 
@@ -90,6 +93,8 @@ TEST_P(StrumentiRegistroTest, TheHeaderReachesTheRegisterInEitherMode) {
     msgs.answerAll(1);
     eseguiStrumento(f, "cmdCTest");
     EXPECT_TRUE(msgs.texts().join('\n').contains("Il registratore risulta correttamente connesso"));
+    // The test tried a register of its own; the till's is the saved one.
+    host->reg()->setModelloRegistratore(0);
     auto* demo = dynamic_cast<DEMO*>(host->reg()->driver());
     ASSERT_NE(demo, nullptr);
     demo->AzzeraRicevute();
@@ -134,19 +139,79 @@ TEST_P(StrumentiRegistroTest, EachModelShowsItsConnectionAndTheTestAnswersBothWa
         }
         EXPECT_TRUE(f.cmdSalva->isEnabled()) << c.modello;
     }
-    // a serial register on no port does not answer; the simulated one does
+    // a serial register on no port is not tried; the simulated one answers;
+    // the till's register is left as it was saved either way
     modo(1);
     f.lstCom->setCurrentIndex(-1);
     const int16_t porta = gPortaRDC;
-    msgs.expect("Errore di connessione", 1);
+    const int32_t modello = host->reg()->ModelloRegistratore();
+    msgs.expect("Errore di connessione: scegliere la porta seriale", 1);
     eseguiStrumento(f, "cmdCTest");
-    EXPECT_EQ(host->reg()->ModelloRegistratore(), 2);
-    EXPECT_EQ(host->reg()->ComPort(), 0);
     EXPECT_EQ(gPortaRDC, porta);
     scegliModello(f, 0);
     msgs.expect("Registratore simulato", 1).expect("Il registratore risulta correttamente connesso", 1);
     eseguiStrumento(f, "cmdCTest");
-    EXPECT_EQ(host->reg()->ModelloRegistratore(), 0);
+    EXPECT_EQ(host->reg()->ModelloRegistratore(), modello);
+    EXPECT_EQ(host->reg()->driver(), nullptr);
+}
+
+// The test and the drawer try the dialog's choice, saved or not, on a
+// register of their own: the till goes on with the register it was saved
+// with, its driver and its port, and the register values the drivers read
+// come back. A choice that lacks its port or address is not tried: one
+// clear notice says what to choose, and nothing else speaks.
+TEST_P(StrumentiRegistroTest, TheTillKeepsTheSavedRegisterAfterATrial) {
+    FakeSerialControl porta;
+    RegisterHostSemplice conPorta(&porta);
+    // Wired as the main window wires it: the register's error event shows.
+    conPorta.impostaCollegamento([](RegCassa& r) {
+        QObject::connect(&r, &RegCassa::Errore, [](int32_t& n, QString& d) {
+            MsgBoxSistema(QStringLiteral("Errore %1 - %2").arg(n).arg(d), mb::OKOnly);
+        });
+    });
+    impostaRegisterHost(&conPorta);
+    modo(1);
+    gModelloRDC = 0;
+    gPortaRDC = 0;
+    gIPRDC = QStringLiteral("10.0.0.9");
+    gPortIPRDC = 9100;
+    msgs.expect("Registratore simulato", 1);
+    conPorta.reg()->setModelloRegistratore(0);
+    const Base* cassa = conPorta.reg()->driver();
+    ASSERT_NE(cassa, nullptr);
+
+    frmConfig f;
+    const auto dopo = [&](const char* cosa) {
+        SCOPED_TRACE(cosa);
+        EXPECT_EQ(conPorta.reg()->driver(), cassa);
+        EXPECT_EQ(conPorta.reg()->ModelloRegistratore(), 0);
+        EXPECT_EQ(gIPRDC, "10.0.0.9");
+        EXPECT_EQ(gPortIPRDC, 9100);
+        EXPECT_EQ(gPortaRDC, 0);
+    };
+    // A serial model with no port chosen: only the notice.
+    scegliModello(f, 2);
+    f.lstCom->setCurrentIndex(-1);
+    const qsizetype prima = msgs.texts().size();
+    msgs.expect("Errore di connessione: scegliere la porta seriale", 1);
+    eseguiStrumento(f, "cmdCTest");
+    EXPECT_EQ(msgs.texts().size(), prima + 1) << msgs.texts().join('\n');
+    dopo("serial without a port");
+    // A network register nobody answers for: tried, said, and gone.
+    scegliModello(f, 41);
+    QTcpServer libera;
+    ASSERT_TRUE(libera.listen(QHostAddress::LocalHost));
+    const quint16 tcp = libera.serverPort();
+    libera.close();
+    f.txIP->setText("127.0.0.1");
+    f.txPort->setText(QString::number(tcp));
+    msgs.answerAll(1);
+    eseguiStrumento(f, "cmdCTest");
+    EXPECT_TRUE(msgs.texts().last().contains(QStringLiteral("all'indirizzo 127.0.0.1, porta %1").arg(tcp)));
+    dopo("network");
+    eseguiStrumento(f, "cmdAperturaCassetto");
+    dopo("drawer");
+    impostaRegisterHost(host.get());
 }
 
 // A network register that does not answer: the notice names the address and
@@ -165,22 +230,32 @@ TEST_P(StrumentiRegistroTest, AFailedTestNamesTheAddressAndPortTried) {
     eseguiStrumento(f, "cmdCTest");
 }
 
-// The drawer copies the network port as the dialog shows it: the leading
-// number of the whole text, rounded.
+// The drawer of a network register not saved yet reaches the network port
+// as the dialog shows it: the leading number of the whole text, rounded; a
+// text that names no port tries nothing.
 TEST_P(StrumentiRegistroTest, TheNetworkPortIsTheLeadingNumberRounded) {
     frmConfig f;
-    f.lstModelli->setCurrentIndex(-1);
+    scegliModello(f, 41);
+    f.txIP->setText("127.0.0.1");
+    int32_t raggiunta = -1;
+    RegistraDriver(41, [&raggiunta] {
+        raggiunta = gPortIPRDC;
+        return std::make_unique<FakeDriver>();
+    });
     const struct {
         const char* testo;
         int32_t porta;
-    } casi[] = {{"9100.6", 9101}, {"9100.4", 9100}, {"9100abc", 9100}, {"  80", 80}, {"", 0}, {"x1", 0}};
+    } casi[] = {{"9100.6", 9101}, {"9100.4", 9100}, {"9100abc", 9100}, {"  80", 80}, {"", -1}, {"x1", -1}};
     for (const auto& c : casi) {
-        gPortIPRDC = -1;
+        raggiunta = -1;
+        gPortIPRDC = 7;
         f.txPort->setText(QString::fromLatin1(c.testo));
         EXPECT_EQ(f.txPort->text(), QString::fromLatin1(c.testo));
         eseguiStrumento(f, "cmdAperturaCassetto");
-        EXPECT_EQ(gPortIPRDC, c.porta) << c.testo;
+        EXPECT_EQ(raggiunta, c.porta) << c.testo;
+        EXPECT_EQ(gPortIPRDC, 7) << c.testo;
     }
+    RegistraDriver(41, {});
 }
 
 TEST_P(StrumentiRegistroTest, APendingReceiptAnsweredNoSendsNothing) {

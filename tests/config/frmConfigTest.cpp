@@ -36,6 +36,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -448,8 +449,24 @@ TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
 // window shows, however long its names. A larger screen gives the pages
 // more room. BN_SCREENSHOTS_DIR keeps a picture of each for a person to
 // look at.
-// The payment names of the totals page read whole in their boxes.
+// The payment names of the totals page read whole in their boxes, and the
+// e-invoice payment codes show first in theirs.
 void nomiPagamentoInteri(frmConfig& f) {
+    for (QComboBox* cb : f.cbMezzoPagFE) {
+        int bonifico = -1;
+        for (int i = 0; i < cb->count(); ++i)
+            if (cb->itemText(i).endsWith("MP05")) bonifico = i;
+        ASSERT_GE(bonifico, 0);
+        cb->setCurrentIndex(bonifico);
+        auto* voce = qobject_cast<QStyledItemDelegate*>(cb->itemDelegate());
+        ASSERT_NE(voce, nullptr);
+        const QString mostrata = voce->displayText(cb->currentText(), QLocale());
+        EXPECT_TRUE(mostrata.startsWith("MP05 ")) << mostrata.toStdString();
+        QStyleOptionComboBox o;
+        o.initFrom(cb);
+        const int spazio = cb->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, cb).width();
+        EXPECT_LE(cb->fontMetrics().horizontalAdvance(QStringLiteral("MP05")), spazio) << cb->objectName().toStdString();
+    }
     for (QLineEdit* t : f.txDesTOT) {
         for (const char* nome : {"CARTA DI CREDITO", "BUONO DI RESO", "CONTANTI"}) {
             t->setText(QString::fromLatin1(nome));
@@ -731,7 +748,7 @@ TEST_P(frmConfigTest, ANewDatabaseIsMadeWholeBeforeTheSettingsNameIt) {
         salvate << d;
         return true;
     };
-    servizi.creaDatabase = [](const QString& file) {
+    servizi.creaDatabase = [](const QString& file, QString*) {
         db::Connection c;
         c.open(db::schema::connectionStringCreatingDatabase(db::sqliteConnectionString(file)));
         return true;
@@ -779,10 +796,14 @@ TEST_P(frmConfigTest, ANewDatabaseIsMadeWholeBeforeTheSettingsNameIt) {
         } else {
             auto c = apri();
             EXPECT_TRUE(db::schema::isEmptyDatabase(*c));
+            // Nor the extensions its tables asked the server for.
+            EXPECT_EQ(c->scalar("SELECT COUNT(*) FROM pg_extension WHERE extname <> 'plpgsql'").toInt(), 0);
         }
         EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(), "Bottega");
     }
-    // Made whole, then named by the settings.
+    // Made whole, then named by the settings; the settings file of the data
+    // folder (restaurant mode, the variant captions) follows a new folder.
+    ini("PARAMETRI", "ristorazione", "1");
     {
         frmConfig f;
         f.show();
@@ -797,7 +818,17 @@ TEST_P(frmConfigTest, ANewDatabaseIsMadeWholeBeforeTheSettingsNameIt) {
         EXPECT_EQ(c->scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
                   "Bottega nuova");
         EXPECT_EQ(c->scalar("SELECT RP_DESCRIZIONE FROM RDC_REPARTI WHERE RP_ID = 0").toString(), "PANE");
+        // The VAT code the department names is there too.
+        EXPECT_EQ(c->scalar("SELECT IV_ALIQUOTA FROM IVA WHERE IV_CODICE = 1").toInt(), 22);
         EXPECT_GT(c->scalar("SELECT COUNT(*) FROM VERSIONE").toInt(), 0);
+        if (isSqlite()) {
+            QFile copiato(cartella + "/banconova.ini");
+            ASSERT_TRUE(copiato.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(copiato.readAll().contains("ristorazione=1"));
+            EXPECT_TRUE(msgs.texts().join('\n').contains(
+                "Le impostazioni della cartella dati di prima sono state copiate nella nuova: banconova.ini"))
+                << msgs.texts().join('\n');
+        }
         // The database the program was on is left as it was.
         EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(), "Bottega");
     }

@@ -49,7 +49,8 @@ TEST(CommonHelpersTest, LeggiNumeroTakesTheRightmostSeparatorAsDecimalPoint) {
 }
 
 // A number is read only where it has one reading, whatever its decimal mark;
-// a mark standing once is the decimal one, as LeggiNumero reads it.
+// a mark standing once is the decimal one, as LeggiNumero reads it, unless
+// three digits follow it, as a group of thousands would.
 TEST(CommonHelpersTest, NumeroDaTestoReadsANumberOnlyWhereItHasOneReading) {
     const struct {
         const char* text;
@@ -62,8 +63,11 @@ TEST(CommonHelpersTest, NumeroDaTestoReadsANumberOnlyWhereItHasOneReading) {
                  {"0.125", 0.125},
                  {"1234.567", 1234.567},
                  {"1.2345", 1.2345},
-                 {"1.234", 1.234},
-                 {"12,500", 12.5},
+                 {"1.234", std::nullopt},
+                 {"12,500", std::nullopt},
+                 {"-999.999", std::nullopt},
+                 {"0,125", 0.125},
+                 {"1234,567", 1234.567},
                  {"1.234.567", 1234567},
                  {"1,234,567", 1234567},
                  {"1.234.567,5", 1234567.5},
@@ -98,6 +102,37 @@ TEST(CommonHelpersTest, NumeroDaTestoReadsANumberOnlyWhereItHasOneReading) {
             EXPECT_DOUBLE_EQ(*letto, *c.expected) << c.text;
         }
     }
+}
+
+// A mark before exactly three digits is read as the file writes its
+// decimals; the marks a number shows beyond doubt tell how it does.
+TEST(CommonHelpersTest, AMarkBeforeThreeDigitsFollowsTheFilesDecimalMark) {
+    using E = LetturaNumero::Esito;
+    const struct {
+        const char* text;
+        char decimale;
+        E esito;
+        double valore;
+    } cases[] = {{"1.250", ',', E::Numero, 1250},  {"1.250", '.', E::Numero, 1.25},
+                 {"1,250", ',', E::Numero, 1.25},  {"1,250", '.', E::Numero, 1250},
+                 {"1.250", 0, E::Ambiguo, 0},      {"1,250", 0, E::Ambiguo, 0},
+                 {"€ -12.500", ',', E::Numero, -12500},
+                 {"1.234,56", '.', E::Numero, 1234.56}, {"1,234.56", ',', E::Numero, 1234.56},
+                 {"1.250.000", '.', E::Numero, 1250000}, {"0.125", ',', E::Numero, 0.125},
+                 {"abc", ',', E::NonNumero, 0}};
+    for (const auto& c : cases) {
+        const LetturaNumero n = leggiNumeroScritto(QString::fromUtf8(c.text), c.decimale ? QChar(c.decimale) : QChar());
+        EXPECT_EQ(n.esito, c.esito) << c.text << " " << c.decimale;
+        EXPECT_DOUBLE_EQ(n.valore, c.valore) << c.text << " " << c.decimale;
+    }
+    const struct {
+        const char* text;
+        char segno;
+    } segni[] = {{"12,50", ','},   {"3.2", '.'},     {"1.234,5", ','}, {"1,234.5", '.'}, {"1.234.567", ','},
+                 {"1,234,567", '.'}, {"0.125", '.'}, {"1.250", 0},     {"12,500", 0},    {"1250", 0},
+                 {"abc", 0},       {"12.5.3", 0}};
+    for (const auto& c : segni)
+        EXPECT_EQ(segnoDecimaleDi(QString::fromUtf8(c.text)), c.segno ? QChar(c.segno) : QChar()) << c.text;
 }
 
 TEST(CommonHelpersTest, NullBecomesAValue) {

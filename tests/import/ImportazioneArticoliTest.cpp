@@ -273,6 +273,53 @@ TEST_P(ImportazioneArticoliTest, SeparatedTextRun) {
     EXPECT_NE(dateTime("SELECT AR_UMOD FROM ARTICOLI WHERE AR_CODICE = 'C3'"), Clock::now());
 }
 
+// A figure whose one mark stands before three digits ("1.250") is read as
+// the file writes its other figures: the column's own decimal mark, else
+// the file's; where nothing in the file says, the line is not taken and is
+// listed. A price list of whole prices from 1.000 EUR is never stored a
+// thousand times cheaper.
+TEST_P(ImportazioneArticoliTest, AFigureThatReadsTwoWaysFollowsTheFilesDecimalMark) {
+    FormatoTesto f;
+    f.separatore = QLatin1Char(';');
+    f.intestazioni = true;
+    const struct {
+        const char* nome;
+        const char* righe; // code;price;cost after the names
+        QStringList prezzi; // code|price of the articles taken
+        QString segnalazione;
+    } casi[] = {
+        {"decimal comma in the column", "A;1.250;\r\nB;12,50;\r\nC;1.234,56;\r\n",
+         {"A|1250", "B|12.5", "C|1234.56"}, {}},
+        {"decimal point in the column", "A;1.250;\r\nB;12.50;\r\nC;1,234.56;\r\n",
+         {"A|1.25", "B|12.5", "C|1234.56"}, {}},
+        {"the comma of the cost column", "A;1.250;0,80\r\nB;2.000;1,5\r\n", {"A|1250", "B|2000"}, {}},
+        {"the column's own mark first", "A;1,250;1.5\r\nB;3,5;2.25\r\n", {"A|1.25", "B|3.5"}, {}},
+        {"nothing says", "A;1.250;\r\nB;3;\r\n", {"B|3"},
+         "riga 2 non importata: AR_PREZZO \"1.250\" ambiguo: il file non dice se il punto separa i decimali o le "
+         "migliaia"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM ARTICOLI");
+        const QByteArray dati = QByteArray("COD;PREZZO;COSTO\r\n") + c.righe;
+        ImpostazioniImportazione imp = impostazioni(GenereSorgente::Separato);
+        imp.origini[0] = campo(1);
+        imp.origini[4] = campo(1);
+        imp.origini[14] = campo(2);
+        imp.origini[13] = campo(3);
+        ImportazioneArticoli run(conn(), imp);
+        run.esamina(*testo(dati, f));
+        auto t = testo(dati, f);
+        const EsitoImportazione e = run.esegui(*t);
+        ASSERT_FALSE(e.errore) << e.descrizione;
+        QStringList prezzi;
+        for (const QString& r : rows("SELECT AR_CODICE, AR_PREZZO FROM ARTICOLI ORDER BY AR_CODICE"))
+            prezzi << r.section('|', 0, 0) + '|' + QString::number(r.section('|', 1).toDouble());
+        EXPECT_EQ(prezzi, c.prezzi);
+        EXPECT_EQ(e.segnalazioni.filter("non importata").join('\n'), c.segnalazione);
+    }
+}
+
 // Records go in batches; whatever their size, each record sees what the ones
 // before it stored: a key repeated, in any letter case, is not taken again.
 TEST_P(ImportazioneArticoliTest, BatchSizesGiveTheSameArticles) {

@@ -124,14 +124,23 @@ TEST(LayoutTesto, QuotesAndSeparatorCodes) {
 }
 
 TEST(RegoleValori, HundredthsAndYesNo) {
+    using E = NumeroCella::Esito;
     struct Caso {
         const char* campo;
-        std::optional<double> atteso;
-    } importi[] = {{"001250", 12.50},    {"12,50", 12.50},        {"12.50", 12.50},  {"1.250,00", 1250.00},
-                   {" 001250 ", 12.50},  {"     ", std::nullopt}, {"", std::nullopt}, {"12a5", std::nullopt},
-                   {"1.2.3", std::nullopt}};
-    for (const Caso& c : importi)
-        EXPECT_EQ(importoCentesimi(QString::fromUtf8(c.campo)), c.atteso) << c.campo;
+        char decimale;
+        E esito;
+        double atteso;
+    } importi[] = {{"001250", 0, E::Numero, 12.50},   {"12,50", 0, E::Numero, 12.50},
+                   {"12.50", 0, E::Numero, 12.50},    {"1.250,00", 0, E::Numero, 1250.00},
+                   {" 001250 ", 0, E::Numero, 12.50}, {"     ", 0, E::Vuota, 0},
+                   {"", 0, E::Vuota, 0},              {"12a5", 0, E::NonNumero, 0},
+                   {"1.2.3", 0, E::NonNumero, 0},     {"1.250", 0, E::Ambiguo, 0},
+                   {"1.250", ',', E::Numero, 1250},   {"1,250", ',', E::Numero, 1.25}};
+    for (const Caso& c : importi) {
+        const NumeroCella n = importoCentesimi(QString::fromUtf8(c.campo), c.decimale ? QChar(c.decimale) : QChar());
+        EXPECT_EQ(n.esito, c.esito) << c.campo;
+        EXPECT_DOUBLE_EQ(n.valore, c.atteso) << c.campo;
+    }
     for (const char* falso : {"", " ", "0", "N", "n", "NO", "no", "FALSE", "false"})
         EXPECT_FALSE(valoreSiNo(QString::fromUtf8(falso))) << falso;
     for (const char* vero : {"S", "SI", "1", "N ", "  ", "-1", "TRUE"})

@@ -222,15 +222,18 @@ TEST_P(VenditaTest, FastKeysAddTheirRows) {
     EXPECT_EQ(vendita->numeroRighe(), 0);
 }
 
+// The quantity and amount keys change the last row; the editor strip,
+// which shows that row, shows it as it now stands.
 TEST_P(VenditaTest, QuantityAndAmountKeys) {
     struct Caso {
         const char* nome;
         std::function<void(Vendita&)> passi;
         QStringList righe;
         const char* totale;
+        const char* striscia; // quantity|price the editor shows
     } casi[] = {
         {"quantity typed before the key", [](Vendita& v) { v.input = "3"; v.cmdKeyNum_Click(15); },
-         {"A1|3|2,00|0|6,00"}, "6"},
+         {"A1|3|2,00|0|6,00"}, "6", "3|2,00"},
         {"quantity mode, then Enter with a comma",
          [](Vendita& v) {
              v.cmdKeyNum_Click(15);
@@ -239,12 +242,12 @@ TEST_P(VenditaTest, QuantityAndAmountKeys) {
              v.input = "1,5";
              v.cmdEnter_Click();
          },
-         {"A1|1,5|2,00|0|3,00"}, "3"},
+         {"A1|1,5|2,00|0|3,00"}, "3", "1,5|2,00"},
         {"amount key prices the last row", [](Vendita& v) { v.input = "1,25"; v.cmdKeyNum_Click(14); },
-         {"A1|1|1,25|0|1,25"}, "1.25"},
+         {"A1|1|1,25|0|1,25"}, "1.25", "1|1,25"},
         {"amount key on a subtotal is its discount",
          [](Vendita& v) { v.stSubt_Click(); v.input = "0,50"; v.cmdKeyNum_Click(14); },
-         {"A1|1|2,00|0|2,00", "||2,00|-0,50|"}, "1.5"},
+         {"A1|1|2,00|0|2,00", "||2,00|-0,50|"}, "1.5", "1|2,00"},
     };
     for (const Caso& c : casi) {
         vendita->azzera();
@@ -252,6 +255,7 @@ TEST_P(VenditaTest, QuantityAndAmountKeys) {
         c.passi(*vendita);
         EXPECT_EQ(righe(), c.righe) << c.nome;
         EXPECT_EQ(vendita->totale(), euro(c.totale)) << c.nome;
+        EXPECT_EQ(vendita->editor.quantita + '|' + vendita->editor.prezzo, c.striscia) << c.nome;
     }
     // Nothing to price: the guide notice, nothing changes.
     vendita->azzera();

@@ -47,6 +47,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -636,6 +637,42 @@ TEST_P(frmVenditaTest, TheTotalBoxesShowTheLargestAmountWhole) {
         w.aggiorna();
         EXPECT_EQ(w.lbTotale->font().pixelSize(), normale) << dimensione.width();
     }
+}
+
+// The row strip shows the largest price and row total whole, after the
+// amount key has priced the row, on either screen: the boxes' font shrinks
+// for them.
+TEST_P(frmVenditaTest, TheRowStripShowsTheLargestAmountWhole) {
+    setScreenFitForAllWindows(true); // as the program runs
+    for (const QSize dimensione : {QSize(800, 544), QSize(1280, 664)}) {
+        frmVendita& w = apri();
+        w.resize(dimensione);
+        QApplication::processEvents();
+        w.vendita().editor.descrizione = "Varie";
+        w.vendita().editor.desBreve = "PANE CASERECCIO DI GRANO DURO";
+        w.vendita().editor.prezzo = "1";
+        ASSERT_TRUE(w.vendita().UpdateRow(-1));
+        w.vendita().input = "9999999,99";
+        ASSERT_TRUE(w.vendita().cmdKeyNum_Click(14));
+        w.aggiorna();
+        EXPECT_EQ(w.txPrezzo->text(), "9.999.999,99");
+        EXPECT_EQ(w.lbTotRiga->text(), "9.999.999,99");
+        QStyleOptionFrame o;
+        o.initFrom(w.txPrezzo);
+        o.lineWidth = w.txPrezzo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, w.txPrezzo);
+        const int spazio = w.txPrezzo->style()->subElementRect(QStyle::SE_LineEditContents, &o, w.txPrezzo).width() - 4;
+        EXPECT_LE(QFontMetrics(w.txPrezzo->font()).horizontalAdvance(w.txPrezzo->text()), spazio)
+            << dimensione.width();
+        EXPECT_LE(w.lbTotRiga->sizeHint().width(), w.lbTotRiga->width()) << dimensione.width();
+        // A short description longer than its box shows its start, also
+        // once the screen has shown the same row again.
+        EXPECT_EQ(w.txDesBreve->cursorPosition(), 0);
+        w.aggiorna();
+        EXPECT_EQ(w.txDesBreve->cursorPosition(), 0);
+        w.vendita().azzera();
+        w.aggiorna();
+    }
+    setScreenFitForAllWindows(false);
 }
 
 // The payment keys driven by their controls: a payment saves the sale and

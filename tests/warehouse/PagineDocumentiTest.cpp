@@ -221,7 +221,7 @@ TEST_P(PagineDocumentiTest, ARowWhoseQuantityIsNoNumberIsRefused) {
     } rifiutate[] = {{"abc", "12,20", "Quantità non valida"},
                      {"", "12,20", "Quantità non valida"},
                      {"12.5.3", "12,20", "Quantità non valida"},
-                     {"2", "12x", "Prezzo non valido"}};
+                     {"2", "12x", " non valido"}};
     for (const auto& r : rifiutate) {
         f->txCodArt[1]->setText("A");
         invio(f->txCodArt[1]);
@@ -235,8 +235,19 @@ TEST_P(PagineDocumentiTest, ARowWhoseQuantityIsNoNumberIsRefused) {
     f->txPrezzo[1]->setText("12,20");
     invio(f->txPrezzo[1]);
     EXPECT_EQ(testi(f->LVDocumenti), QStringList{"A|Maglia|||2,5|12,20||"});
+    // A mark before three digits is a decimal one in a box, as the row reads it.
+    f->txCodArt[1]->setText("A");
+    invio(f->txCodArt[1]);
+    f->txQuantità[1]->setText("1,250");
+    f->txPrezzo[1]->setText("12,500");
+    invio(f->txPrezzo[1]);
+    ASSERT_EQ(f->LVDocumenti->topLevelItemCount(), 2) << msgs.texts().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(f->LVDocumenti->topLevelItem(1)->data(4, Qt::UserRole).toDouble(), 1.25);
     msgs.expect("Quantità non valida", 0);
     rigaArrivo("A", "abc", "100", "");
+    // The arrival's column is its cost, and the notice says so.
+    msgs.expect("Costo non valido", 0);
+    rigaArrivo("A", "2", "12x", "");
     EXPECT_EQ(f->LVArrivi->topLevelItemCount(), 0);
 }
 

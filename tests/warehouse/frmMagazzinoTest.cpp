@@ -402,7 +402,7 @@ TEST_P(frmMagazzinoTest, ExportWritesTheShownColumnsByteForByte) {
 
 TEST_P(frmMagazzinoTest, TheMovementTabRefreshesOnAUnitSortsAndCopiesARow) {
     exec("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, CA_CLIFOR) VALUES "
-         "('V1', 'Vendita prova', -1, 'C'), ('A1', 'Arrivo prova', 1, 'F')");
+         "('V1', 'Vendita prova', -1, 'C'), ('A1', 'Carico da inventario', 1, 'F')");
     art({.codice = "B1", .descrizione = "Birra", .rel = 6});
     art({.codice = "A2", .descrizione = "Acqua", .rel = 6});
     int id = 0;
@@ -424,6 +424,15 @@ TEST_P(frmMagazzinoTest, TheMovementTabRefreshesOnAUnitSortsAndCopiesARow) {
     ASSERT_EQ(f.LVMov->topLevelItemCount(), 2);
     EXPECT_EQ(f.LVMov->topLevelItem(0)->text(9), "    -3");
     EXPECT_EQ(f.LVMov->topLevelItem(1)->text(9), "    18");
+    // The time, the reason and the quantity read whole, captions too.
+    for (const int c : {4, 5, 9}) {
+        EXPECT_GE(f.LVMov->header()->sectionSize(c), f.LVMov->header()->sectionSizeHint(c))
+            << f.LVMov->headerItem()->text(c).toStdString();
+        for (int r = 0; r < f.LVMov->topLevelItemCount(); ++r)
+            EXPECT_LT(f.LVMov->fontMetrics().horizontalAdvance(f.LVMov->topLevelItem(r)->text(c)),
+                      f.LVMov->header()->sectionSize(c))
+                << f.LVMov->topLevelItem(r)->text(c).toStdString();
+    }
     // With lines, the unit runs the query again.
     f.opTipoQua[0]->setChecked(true);
     EXPECT_EQ(f.LVMov->topLevelItem(0)->text(9), "  -0,5");

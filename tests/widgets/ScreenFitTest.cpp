@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
@@ -234,6 +235,77 @@ TEST(ScreenFitTest, CentresAWindowOverItsOwnerAndKeepsItOnTheScreen) {
     centreOverOwner(w, &owner);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(QRect(w.pos(), w.frameGeometry().size())));
+}
+
+} // namespace
+} // namespace bn
+
+namespace bn {
+namespace {
+
+// A text box longer than its text room shows the start of what the program
+// put there, and of what the user typed once they leave it; while the user
+// types, the cursor stays at the end.
+TEST(ScreenFitTest, TextBoxesShowTheStartOfTheirText) {
+    setScreenFitForAllWindows(true);
+    QWidget finestra;
+    auto* l = new QVBoxLayout(&finestra);
+    auto* cliente = new QLineEdit;
+    auto* altro = new QLineEdit;
+    cliente->setFixedWidth(60);
+    l->addWidget(cliente);
+    l->addWidget(altro);
+    finestra.show();
+    finestra.activateWindow();
+    QApplication::processEvents();
+    const QString nome = QStringLiteral("Trattoria Da Gino S.r.l.");
+    altro->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+
+    cliente->setText(nome);
+    EXPECT_EQ(cliente->cursorPosition(), 0);
+
+    cliente->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    cliente->clear();
+    cliente->insert(nome); // typed
+    EXPECT_EQ(cliente->cursorPosition(), nome.size());
+    altro->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(cliente->cursorPosition(), 0);
+    setScreenFitForAllWindows(false);
+}
+
+// A window not in front yet (another is, or no window manager has put it
+// there) gives the focus to a box and selects its text to be typed over:
+// what is typed replaces it, and the other boxes show their start. Keys that
+// reach a box of it come in their order.
+TEST(ScreenFitTest, ATextSelectedToBeTypedOverIsReplacedInAWindowNotInFront) {
+    setScreenFitForAllWindows(true);
+    QWidget davanti;
+    QWidget dietro;
+    auto* l = new QVBoxLayout(&dietro);
+    auto* utente = new QLineEdit(QStringLiteral("mario"));
+    auto* cliente = new QLineEdit;
+    cliente->setFixedWidth(60);
+    l->addWidget(utente);
+    l->addWidget(cliente);
+    dietro.show();
+    davanti.show();
+    davanti.activateWindow();
+    QApplication::processEvents();
+    if (dietro.isActiveWindow()) GTEST_SKIP() << "the platform keeps both windows active";
+
+    utente->setFocus();
+    utente->selectAll();
+    utente->insert(QStringLiteral("luigi"));
+    EXPECT_EQ(utente->text(), QStringLiteral("luigi"));
+    cliente->setText(QStringLiteral("Trattoria Da Gino S.r.l."));
+    EXPECT_EQ(cliente->cursorPosition(), 0);
+    cliente->clear();
+    QTest::keyClicks(cliente, QStringLiteral("acqua"));
+    EXPECT_EQ(cliente->text(), QStringLiteral("acqua"));
+    setScreenFitForAllWindows(false);
 }
 
 } // namespace

@@ -16,8 +16,12 @@ protected:
         abbina.risposte = {{"22%", QVariant(77)}, {"frutta", QVariant("FR")}};
         preset.fields = campiArrivo(true, true);
     }
+    // The run as the window makes it: the file read once for its decimal
+    // marks, then imported.
     bool esegui(const std::vector<Riga>& righe) {
-        esito = importaArrivi(conn(), preset, lettoreDi(righe), abbina, [&](const QString& l) { lista << l; });
+        const importa::SegniDecimali segni = segniArrivi(lettoreDi(righe), preset);
+        esito = importaArrivi(conn(), preset, lettoreDi(righe), abbina, [&](const QString& l) { lista << l; }, {},
+                              &segni);
         return esito.completa;
     }
     PresetArrivi preset;
@@ -189,6 +193,19 @@ TEST_P(ScritturaArriviTest, StopsWithoutWriting) {
               "riga 2 non importata: AR_COSTO \"abc\" non è un numero\n"
               "riga 3 non importata: AR_COSTO \"12.5.3\" non è un numero\n"
               "riga 5 non importata: AR_CODICE \"CODICEMOLTOLUNGOOLTREVENTI\" più lungo di 20 caratteri");
+
+    // A cost that reads two ways (1,25 or 1250) is read as the file's other
+    // costs are written; where nothing in the file says, it is not taken.
+    exec("DELETE FROM ARTICOLI");
+    EXPECT_TRUE(esegui({{"E7", "Gonna", "M", "", "907", "1.250", 0.0}}));
+    EXPECT_EQ(esito.segnalazioni.join('\n'), "riga 1 non importata: AR_COSTO \"1.250\" ambiguo: il file non dice se "
+                                             "il punto separa i decimali o le migliaia");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 0);
+    EXPECT_TRUE(esegui({{"E7", "Gonna", "M", "", "907", "1.250", 0.0}, {"E8", "Gonna", "M", "", "908", "2,50", 0.0}}));
+    EXPECT_EQ(rows("SELECT AR_CODICE, CAST(ROUND(AR_COSTO * 100) AS INTEGER) FROM ARTICOLI ORDER BY AR_CODICE")
+                  .join(';'),
+              "E7|125000;E8|250")
+        << esito.segnalazioni.join('\n');
 }
 
 // A small delivery against a shop that already has some of its articles,

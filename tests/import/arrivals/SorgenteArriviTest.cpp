@@ -128,5 +128,51 @@ TEST(SorgenteArrivi, TextFilesAndOtherKinds) {
     EXPECT_FALSE(s.apri(dir.filePath("manca.xls"), preset));
 }
 
+// The figures of an arrivals file whose one mark stands before three digits
+// ("1.250") read as the file writes its others: the grid shows them so, and
+// where nothing in the file says, the grid shows the text as it stands and
+// the cell is no number for the run.
+TEST(SorgenteArrivi, AFigureThatReadsTwoWaysFollowsTheFile) {
+    QTemporaryDir dir;
+    gFormatoValuta = QStringLiteral("#,##0.00");
+    PresetArrivi preset;
+    preset.fileType = "CSV";
+    preset.fileSeparator = ";";
+    preset.fileHasHeading = 1;
+    for (const char* v : {"AR_CODICE|0", "AR_DESCRIZIONE|1", "AR_COSTO|2", "AR_PREZZO|3", "QUANTITA|4",
+                          "AR_BARCODE|5", "BC_BARCODE|5", "SP1_DESCRIZIONE|5", "SP2_DESCRIZIONE|5", "AR_CODIVA|5",
+                          "AR_REPARTO|5", "AR_CATMER1|5", "AR_CATMER2|5"}) {
+        const QStringList parti = QString::fromLatin1(v).split('|');
+        preset.fields.Add(parti[0], "V", parti[1], {}, {});
+    }
+    const struct {
+        const char* nome;
+        const char* righe;
+        QStringList griglia; // cost|price|quantity of each row
+    } casi[] = {
+        {"decimal commas", "A;Pasta;1.250;2,50;1.500;\r\nB;Riso;0,80;1.000,00;2;\r\n",
+         {"1.250,00|2,50|1500", "0,80|1.000,00|2"}},
+        {"decimal points", "A;Pasta;1.250;2.50;1,500;\r\nB;Riso;0.80;1,000.00;2;\r\n",
+         {"1,25|2,50|1500", "0,80|1.000,00|2"}},
+        {"nothing says", "A;Pasta;1.250;3;1;\r\n", {"1.250|3,00|1"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString p = dir.filePath(QStringLiteral("arrivo.csv"));
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("codice;descrizione;costo;prezzo;quantita;altro\r\n") + c.righe);
+        f.close();
+        SorgenteArrivi s;
+        ASSERT_TRUE(s.apri(p, preset));
+        QStringList griglia;
+        leggiRigheArrivo(
+            s.lettore(), preset,
+            [&](const RigaArrivo& r) { griglia << r.COSTO + '|' + r.PREZZO + '|' + NzStr(r.QUANTITA, QString()); },
+            &s.segni());
+        EXPECT_EQ(griglia, c.griglia);
+    }
+}
+
 } // namespace
 } // namespace bn::test
