@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -33,6 +35,30 @@ public:
 
 private:
     std::vector<char16_t> m_testi;
+};
+
+// The few texts many rows share (variants, units), each kept once and named
+// by its number; 0 is the empty text.
+class VociCondivise {
+public:
+    uint32_t numero(const QString& t) {
+        if (t.isEmpty()) return 0;
+        const auto it = m_indice.constFind(t);
+        if (it != m_indice.constEnd()) return it.value();
+        const auto n = static_cast<uint32_t>(m_voci.size());
+        m_voci << t;
+        m_indice.insert(t, n);
+        return n;
+    }
+    const QString& testo(uint32_t n) const { return m_voci[n]; }
+    void svuota() {
+        m_voci = QStringList{QString()};
+        m_indice.clear();
+    }
+
+private:
+    QStringList m_voci{QString()};
+    QHash<QString, uint32_t> m_indice;
 };
 
 } // namespace bn

@@ -25,41 +25,26 @@ ListaInventario::ListaInventario(size_t righe) {
     for (size_t i = 0; i < righe; ++i) push_back({});
 }
 
-uint32_t ListaInventario::voce(const QString& t) {
-    if (t.isEmpty()) return 0;
-    const auto it = m_indiceVoci.constFind(t);
-    if (it != m_indiceVoci.constEnd()) return it.value();
-    const auto n = static_cast<uint32_t>(m_voci.size());
-    m_voci << t;
-    m_indiceVoci.insert(t, n);
-    return n;
-}
-
 ListaInventario::Riga ListaInventario::compatta(const RigaListaInventario& r) {
     Riga c;
-    c.testo = static_cast<uint32_t>(m_testi.size());
-    const QString codice = r.codice.left(0xFFFF);
-    const QString descrizione = r.descrizione.left(0xFFFF);
-    c.lungCodice = static_cast<uint16_t>(codice.size());
-    c.lungDescrizione = static_cast<uint16_t>(descrizione.size());
-    m_testi.insert(m_testi.end(), codice.utf16(), codice.utf16() + codice.size());
-    m_testi.insert(m_testi.end(), descrizione.utf16(), descrizione.utf16() + descrizione.size());
-    c.desSpec1 = voce(r.desSpec1);
-    c.desSpec2 = voce(r.desSpec2);
-    c.spec1 = voce(r.spec1);
-    c.spec2 = voce(r.spec2);
-    c.udm = voce(r.udmAcquisto);
+    c.codice = m_testi.aggiungi(r.codice);
+    c.descrizione = m_testi.aggiungi(r.descrizione);
+    c.desSpec1 = m_voci.numero(r.desSpec1);
+    c.desSpec2 = m_voci.numero(r.desSpec2);
+    c.spec1 = m_voci.numero(r.spec1);
+    c.spec2 = m_voci.numero(r.spec2);
+    c.udm = m_voci.numero(r.udmAcquisto);
     c.risultante = r.risultante;
     c.contata = r.contata;
     return c;
 }
 
 QString ListaInventario::codice(const Riga& r) const {
-    return QString(reinterpret_cast<const QChar*>(m_testi.data() + r.testo), r.lungCodice);
+    return m_testi.testo(r.codice);
 }
 
 QString ListaInventario::descrizione(const Riga& r) const {
-    return QString(reinterpret_cast<const QChar*>(m_testi.data() + r.testo + r.lungCodice), r.lungDescrizione);
+    return m_testi.testo(r.descrizione);
 }
 
 RigaListaInventario ListaInventario::operator[](size_t i) const {
@@ -67,13 +52,13 @@ RigaListaInventario ListaInventario::operator[](size_t i) const {
     RigaListaInventario out;
     out.codice = codice(r);
     out.descrizione = descrizione(r);
-    out.desSpec1 = m_voci[r.desSpec1];
-    out.desSpec2 = m_voci[r.desSpec2];
+    out.desSpec1 = m_voci.testo(r.desSpec1);
+    out.desSpec2 = m_voci.testo(r.desSpec2);
     out.risultante = r.risultante;
     out.contata = r.contata;
-    out.spec1 = m_voci[r.spec1];
-    out.spec2 = m_voci[r.spec2];
-    out.udmAcquisto = m_voci[r.udm];
+    out.spec1 = m_voci.testo(r.spec1);
+    out.spec2 = m_voci.testo(r.spec2);
+    out.udmAcquisto = m_voci.testo(r.udm);
     return out;
 }
 
@@ -93,15 +78,13 @@ void ListaInventario::erase(size_t i) {
 void ListaInventario::clear() {
     m_righe.clear();
     m_righe.shrink_to_fit();
-    m_testi.clear();
-    m_testi.shrink_to_fit();
-    m_voci = QStringList{QString()};
-    m_indiceVoci.clear();
+    m_testi.svuota();
+    m_voci.svuota();
 }
 
 void ListaInventario::reserve(size_t n) {
     m_righe.reserve(n);
-    m_testi.reserve(n * 40);
+    m_testi.riserva(n * 40);
 }
 
 QString ListaInventario::testo(size_t i, int colonna) const {
@@ -110,13 +93,13 @@ QString ListaInventario::testo(size_t i, int colonna) const {
     switch (colonna) {
     case 0: return codice(r);
     case 1: return descrizione(r);
-    case 2: return m_voci[r.desSpec1];
-    case 3: return m_voci[r.desSpec2];
+    case 2: return m_voci.testo(r.desSpec1);
+    case 3: return m_voci.testo(r.desSpec2);
     case 4: return CStr(r.risultante);
     case 5: return CStr(r.contata);
-    case 6: return m_voci[r.spec1];
-    case 7: return m_voci[r.spec2];
-    case 8: return m_voci[r.udm];
+    case 6: return m_voci.testo(r.spec1);
+    case 7: return m_voci.testo(r.spec2);
+    case 8: return m_voci.testo(r.udm);
     default: return {};
     }
 }
@@ -124,10 +107,10 @@ QString ListaInventario::testo(size_t i, int colonna) const {
 int ListaInventario::trova(const QString& cod, const QString& spec1, const QString& spec2) const {
     for (size_t i = 0; i < m_righe.size(); ++i) {
         const Riga& r = m_righe[i];
-        const QStringView c(m_testi.data() + r.testo, r.lungCodice);
+        const QStringView c = m_testi.vista(r.codice);
         if (c.compare(cod, Qt::CaseInsensitive) == 0 &&
-            m_voci[r.spec1].compare(spec1, Qt::CaseInsensitive) == 0 &&
-            m_voci[r.spec2].compare(spec2, Qt::CaseInsensitive) == 0)
+            m_voci.testo(r.spec1).compare(spec1, Qt::CaseInsensitive) == 0 &&
+            m_voci.testo(r.spec2).compare(spec2, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     }
     return -1;
@@ -143,15 +126,15 @@ void ListaInventario::ordina(int colonna, bool crescente) {
     const auto chiave = [&](uint32_t i) -> QStringView {
         const Riga& r = m_righe[i];
         switch (colonna) {
-        case 0: return {m_testi.data() + r.testo, r.lungCodice};
-        case 1: return {m_testi.data() + r.testo + r.lungCodice, r.lungDescrizione};
-        case 2: return m_voci[r.desSpec1];
-        case 3: return m_voci[r.desSpec2];
+        case 0: return m_testi.vista(r.codice);
+        case 1: return m_testi.vista(r.descrizione);
+        case 2: return m_voci.testo(r.desSpec1);
+        case 3: return m_voci.testo(r.desSpec2);
         case 4:
         case 5: return numeri[i];
-        case 6: return m_voci[r.spec1];
-        case 7: return m_voci[r.spec2];
-        case 8: return m_voci[r.udm];
+        case 6: return m_voci.testo(r.spec1);
+        case 7: return m_voci.testo(r.spec2);
+        case 8: return m_voci.testo(r.udm);
         default: return {};
         }
     };

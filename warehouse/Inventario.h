@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Avanzamento.h"
+#include "base/TestiCompatti.h"
 
 #include <QHash>
 #include <QString>
@@ -76,22 +77,18 @@ public:
 
 private:
     struct Riga {
-        uint32_t testo = 0;      // where the code starts in m_testi
-        uint16_t lungCodice = 0; // its length; the description follows
-        uint16_t lungDescrizione = 0;
-        uint32_t desSpec1 = 0, desSpec2 = 0, spec1 = 0, spec2 = 0, udm = 0; // in m_voci
+        TestiCompatti::Rif codice, descrizione;
+        uint32_t desSpec1 = 0, desSpec2 = 0, spec1 = 0, spec2 = 0, udm = 0; // shared texts
         double risultante = 0;
         double contata = 0;
     };
-    uint32_t voce(const QString& t);
     Riga compatta(const RigaListaInventario& r);
     QString codice(const Riga& r) const;
     QString descrizione(const Riga& r) const;
 
     std::vector<Riga> m_righe;
-    std::vector<char16_t> m_testi;
-    QStringList m_voci{QString()};
-    QHash<QString, uint32_t> m_indiceVoci;
+    TestiCompatti m_testi;
+    VociCondivise m_voci;
 };
 
 enum class FiltroInventario { Tutti = 0, Codice = 1, Descrizione = 2 };

@@ -104,32 +104,17 @@ Currency valoreMostrato(Currency valore, const QString& formatoValuta) {
     return Currency::fromDouble(LeggiNumero(Format(valore, formatoValuta)));
 }
 
-uint32_t ElencoGiacenze::voce(const QString& t) {
-    if (t.isEmpty()) return 0;
-    const auto it = m_indiceVoci.constFind(t);
-    if (it != m_indiceVoci.constEnd()) return it.value();
-    const auto n = static_cast<uint32_t>(m_voci.size());
-    m_voci << t;
-    m_indiceVoci.insert(t, n);
-    return n;
-}
-
 void ElencoGiacenze::reserve(size_t n) {
     m_righe.reserve(n);
-    m_testi.reserve(n * 40);
+    m_testi.riserva(n * 40);
 }
 
 void ElencoGiacenze::push_back(const LineaGiacenza& l, int decimali) {
     Riga r;
-    r.testo = static_cast<uint32_t>(m_testi.size());
-    const QString codice = l.codice.left(0xFFFF);
-    const QString descrizione = l.descrizione.left(0xFFFF);
-    r.lungCodice = static_cast<uint16_t>(codice.size());
-    r.lungDescrizione = static_cast<uint16_t>(descrizione.size());
-    m_testi.insert(m_testi.end(), codice.utf16(), codice.utf16() + codice.size());
-    m_testi.insert(m_testi.end(), descrizione.utf16(), descrizione.utf16() + descrizione.size());
-    r.spec1 = voce(l.spec1);
-    r.spec2 = voce(l.spec2);
+    r.codice = m_testi.aggiungi(l.codice);
+    r.descrizione = m_testi.aggiungi(l.descrizione);
+    r.spec1 = m_voci.numero(l.spec1);
+    r.spec2 = m_voci.numero(l.spec2);
     r.decimali = decimali;
     r.esi = l.numEsi;
     r.ord = l.numOrd;
@@ -147,11 +132,10 @@ QString ElencoGiacenze::testo(size_t i, int colonna) const {
     if (i >= m_righe.size()) return {};
     const Riga& r = m_righe[i];
     switch (colonna) {
-    case 0: return QString(reinterpret_cast<const QChar*>(m_testi.data() + r.testo), r.lungCodice);
-    case 1:
-        return QString(reinterpret_cast<const QChar*>(m_testi.data() + r.testo + r.lungCodice), r.lungDescrizione);
-    case 2: return m_voci[r.spec1];
-    case 3: return m_voci[r.spec2];
+    case 0: return m_testi.testo(r.codice);
+    case 1: return m_testi.testo(r.descrizione);
+    case 2: return m_voci.testo(r.spec1);
+    case 3: return m_voci.testo(r.spec2);
     case 4: return Format(r.esi, formatoQuantita(r.decimali));
     case 5: return Format(r.valore, formatoValuta);
     case 6: return Format(r.ord, formatoQuantita(r.decimali));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Avanzamento.h"
+#include "base/TestiCompatti.h"
 #include "base/Currency.h"
 
 #include <QHash>
@@ -109,20 +110,17 @@ public:
 
 private:
     struct Riga {
-        uint32_t testo = 0; // where the code starts; the description follows
-        uint16_t lungCodice = 0, lungDescrizione = 0;
-        uint32_t spec1 = 0, spec2 = 0; // in m_voci
+        TestiCompatti::Rif codice, descrizione;
+        uint32_t spec1 = 0, spec2 = 0; // shared texts
         int32_t decimali = 0;
         double esi = 0, ord = 0;
         Currency valore;
     };
-    uint32_t voce(const QString& t);
     QString formatoQuantita(int decimali) const;
 
     std::vector<Riga> m_righe;
-    std::vector<char16_t> m_testi;
-    QStringList m_voci{QString()};
-    QHash<QString, uint32_t> m_indiceVoci;
+    TestiCompatti m_testi;
+    VociCondivise m_voci;
 };
 
 // Runs the query on the connection and builds the lines; a database failure
