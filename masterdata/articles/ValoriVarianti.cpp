@@ -35,7 +35,7 @@ bool preparaEditorValoriVariante(tabulix::bnvTblMngNL& editor, db::Connection& c
                                  const QString& nomeLivello) {
     const QString n = QString::number(livello);
     editor.setKeyFieldName(QStringLiteral("SP%1_ID").arg(n));
-    editor.setTableName(QStringLiteral("SPEC%1").arg(n));
+    editor.setTableName(livello == 1 ? QStringLiteral("SPEC1") : QStringLiteral("SPEC2"));
     editor.setDialogTitle(QStringLiteral("Gestione ") + nomeLivello);
     editor.setListField(QStringLiteral("SP%1_DESCRIZIONE").arg(n));
     // The editor's writes hold the value table's lock, as every other
