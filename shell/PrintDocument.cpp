@@ -302,6 +302,21 @@ void PrintDocument::ShowPreview() {
     printer.setFullPage(pienaSalvata);
 }
 
+namespace {
+
+// A page across and as much of it down as the screen holds.
+void collocaAnteprima(QDialog& dlg, QWidget* owner) {
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    dlg.resize(std::min(area.width() - 8, 860), area.height() - 40);
+    const QPoint centro = owner ? owner->frameGeometry().center() : area.center();
+    dlg.move(std::clamp(centro.x() - dlg.width() / 2, area.left(), std::max(area.left(), area.right() - dlg.width())),
+             area.top());
+}
+
+} // namespace
+
 void AnteprimaStampa(QPrinter& printer, const QString& titolo, const std::function<void(QPrinter&)>& disegna,
                      const std::function<void(QHBoxLayout&, QDialog&)>& altro) {
     if (anteprimaHook()) {
@@ -345,15 +360,7 @@ void AnteprimaStampa(QPrinter& printer, const QString& titolo, const std::functi
     riga->addWidget(chiudi);
     if (auto* colonna = qobject_cast<QBoxLayout*>(dlg.layout())) colonna->addLayout(riga);
     else delete riga;
-    // A page across and as much of it down as the screen holds.
-    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        dlg.resize(std::min(area.width() - 8, 860), area.height() - 40);
-        const QPoint centro = owner ? owner->frameGeometry().center() : area.center();
-        dlg.move(std::clamp(centro.x() - dlg.width() / 2, area.left(),
-                            std::max(area.left(), area.right() - dlg.width())),
-                 area.top());
-    }
+    collocaAnteprima(dlg, owner);
     dlg.exec();
 }
 
@@ -544,15 +551,7 @@ void AnteprimaPagine(QPrinter& printer, const QString& titolo, int pagine,
             MostraErrore(e, QStringLiteral("anteprima di stampa"));
         }
     });
-    // A page across and as much of it down as the screen holds.
-    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        dlg.resize(std::min(area.width() - 8, 860), area.height() - 40);
-        const QPoint centro = owner ? owner->frameGeometry().center() : area.center();
-        dlg.move(std::clamp(centro.x() - dlg.width() / 2, area.left(),
-                            std::max(area.left(), area.right() - dlg.width())),
-                 area.top());
-    }
+    collocaAnteprima(dlg, owner);
     // The sheet follows the width of the view.
     class Larghezza : public QObject {
     public:
