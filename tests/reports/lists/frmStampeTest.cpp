@@ -88,6 +88,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_conn = gConnectionString;
+        m_preparato = true;
         gConnectionString = tdb().connectionString();
         gFormatoValuta = QStringLiteral("#,##0.00");
         m_porta = portaEtichette();
@@ -100,8 +101,12 @@ protected:
     }
     void TearDown() override {
         f.reset();
-        portaEtichette() = m_porta;
-        gConnectionString = m_conn;
+        // A run skipped before the set-up saved the port and the database
+        // leaves them as they are.
+        if (m_preparato) {
+            portaEtichette() = m_porta;
+            gConnectionString = m_conn;
+        }
         Clock::reset();
         ServicesTest::TearDown();
     }
@@ -130,6 +135,7 @@ protected:
     PortaFinta::Stato stato;
     std::vector<float> pause;
     PortaEtichette m_porta;
+    bool m_preparato = false;
     QString m_conn;
 };
 
