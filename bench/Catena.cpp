@@ -190,6 +190,20 @@ void chiudiCatene() {
 Catena& catena(test::Engine engine) {
     Catena& c = catene()[static_cast<int>(engine)];
     if (c.catalogo) return c;
+    // BN_BENCH_RIUSA=<file> opens a copy of a shop kept by BN_BENCH_COPIA
+    // instead of building it again (embedded engine only): for quick runs
+    // while working on one action.
+    const QString riusa = qEnvironmentVariable("BN_BENCH_RIUSA");
+    if (!riusa.isEmpty() && engine == test::Engine::SQLite && QFile::exists(riusa)) {
+        c.catalogo = std::make_unique<Catalogo>(engine);
+        if (!c.catalogo->tdb.problem().isEmpty()) return c;
+        const QString file = c.catalogo->tdb.folder() + QStringLiteral("banconova.db");
+        QFile::remove(file);
+        if (!QFile::copy(riusa, file)) throw std::runtime_error("cannot copy " + riusa.toStdString());
+        c.catalogo->conn = c.catalogo->tdb.connect();
+        std::fprintf(stderr, "SQLite: the chain's shop copied from %s\n", qPrintable(riusa));
+        return c;
+    }
     c.catalogo = costruisciCatalogo(engine, std::min(kBarcodeUlteriori, articoliCatalogo() / 10));
     if (!c.catalogo->conn) return c;
     QElapsedTimer t;

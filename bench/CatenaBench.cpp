@@ -22,6 +22,8 @@
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_catena
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_catena
+// BN_BENCH_COPIA=<file> keeps the embedded shop once built; BN_BENCH_RIUSA=<file>
+// opens that copy instead of building it again.
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
 #include "bench/Catena.h"
