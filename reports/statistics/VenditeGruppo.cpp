@@ -9,11 +9,13 @@
 #include "db/LetturaRighe.h"
 #include "base/SystemMessageBox.h"
 
-#include <QHash>
-#include <QSet>
-
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace bn::statistiche {
@@ -90,11 +92,101 @@ QString righeDocumenti(const db::Connection& conn, const RichiestaVendite& r, co
         .arg(alias);
 }
 
-// A store's article, as the code columns compare: LOWER folds letters as
-// each engine's case-blind columns do.
-QString chiaveArticolo(const QString& negozio, const QString& codice) {
-    return negozio + QChar(0x1F) + codice;
+// Letters folded as the embedded engine's LOWER and case-blind columns fold
+// them (ASCII only); on the server LOWER has folded them already in the
+// statement, and folding its lower case again changes nothing.
+void aggiungiPiegato(std::string& a, std::string_view t) {
+    for (const char c : t) a += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+// A store's article, as the code columns compare.
+void chiaveArticolo(std::string& a, std::string_view negozio, std::string_view codice) {
+    a.clear();
+    aggiungiPiegato(a, negozio);
+    a += '\x1F';
+    aggiungiPiegato(a, codice);
+}
+
+bool uguali(std::string_view a, const char* b) {
+    const std::string_view t(b);
+    if (a.size() != t.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char c = (a[i] >= 'a' && a[i] <= 'z') ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+        if (c != t[i]) return false;
+    }
+    return true;
+}
+
+// Keys of bytes numbered in the order first seen, in one flat table: a short
+// key (a store's article code) is kept in its own place, a longer one after
+// it in one block. Half a million keys looked up three million times: a
+// lookup that reaches more than one place of memory cost more than the read.
+class Chiavi {
+public:
+    int size() const { return m_n; }
+    // The key's number, or -1.
+    int trova(std::string_view k) const {
+        if (m_posti.empty()) return -1;
+        const uint64_t h = std::hash<std::string_view>{}(k);
+        for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
+            const Posto& p = m_posti[i];
+            if (p.numero < 0) return -1;
+            if (p.hash == h && chiave(p) == k) return p.numero;
+        }
+    }
+    // The key's number, given it now when new.
+    int inserisci(std::string_view k) {
+        if (2 * static_cast<size_t>(m_n + 1) > m_posti.size()) cresci();
+        const uint64_t h = std::hash<std::string_view>{}(k);
+        size_t i = h & m_maschera;
+        for (;; i = (i + 1) & m_maschera) {
+            const Posto& p = m_posti[i];
+            if (p.numero < 0) break;
+            if (p.hash == h && chiave(p) == k) return p.numero;
+        }
+        Posto& p = m_posti[i];
+        p.hash = h;
+        p.numero = m_n;
+        p.lunghezza = static_cast<uint32_t>(k.size());
+        if (k.size() <= sizeof p.testo) {
+            std::memcpy(p.testo, k.data(), k.size());
+        } else {
+            const auto inizio = static_cast<uint64_t>(m_lunghe.size());
+            std::memcpy(p.testo, &inizio, sizeof inizio);
+            m_lunghe.append(k);
+        }
+        return m_n++;
+    }
+
+private:
+    struct alignas(64) Posto {
+        uint64_t hash = 0;
+        int numero = -1;
+        uint32_t lunghezza = 0;
+        char testo[48] = {}; // the key, or where it starts in the block
+    };
+    std::string_view chiave(const Posto& p) const {
+        if (p.lunghezza <= sizeof p.testo) return {p.testo, p.lunghezza};
+        uint64_t inizio = 0;
+        std::memcpy(&inizio, p.testo, sizeof inizio);
+        return std::string_view(m_lunghe).substr(inizio, p.lunghezza);
+    }
+    void cresci() {
+        std::vector<Posto> vecchi(std::max<size_t>(64, 2 * m_posti.size()));
+        vecchi.swap(m_posti);
+        m_maschera = m_posti.size() - 1;
+        for (const Posto& p : vecchi) {
+            if (p.numero < 0) continue;
+            size_t i = p.hash & m_maschera;
+            while (m_posti[i].numero >= 0) i = (i + 1) & m_maschera;
+            m_posti[i] = p;
+        }
+    }
+    std::vector<Posto> m_posti;
+    size_t m_maschera = 0;
+    std::string m_lunghe;
+    int m_n = 0;
+};
 
 // The stock, purchase and movement figures of one store's article: null
 // while no row gave one.
@@ -117,11 +209,12 @@ struct Gruppi {
         double quantita = 0;
         double valore = 0;
         double costo = 0;
-        std::vector<int> articoli; // into the figures, each once
-        QSet<int> visti;
+        // Into the figures; an article may come more than once, as the
+        // largest of its figures is the same however often it is seen.
+        std::vector<int> articoli;
     };
     std::vector<Voce> voci;
-    QHash<QString, int> indice;
+    Chiavi indice;
 };
 
 } // namespace
@@ -134,7 +227,13 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     // and added to their groups, and the figures are the stores' articles'
     // own, read once each and kept for the articles sold. Grouping and
     // joining half a million rows to the figures of a million articles took
-    // the embedded engine tens of seconds.
+    // the embedded engine tens of seconds. The texts are compared as bytes,
+    // folded here on the embedded engine: its LOWER on every row of a year
+    // cost more than reading the rows.
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    const auto piega = [server](const QString& colonna) {
+        return server ? QStringLiteral("LOWER(%1)").arg(colonna) : colonna;
+    };
     QString condizioni = QStringLiteral(
         " WHERE (R.RV_DB IS NULL OR R.RV_DB IN (' ','P')) AND T.TV_CAUSALE='VE' AND R.RV_TIPO IN ('A','M')");
     QVariantList valori;
@@ -157,29 +256,22 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     const bool servonoArticoli = !r.categoria1.isEmpty() || !r.categoria2.isEmpty() || !r.chiaveFornitore.isEmpty() ||
                                  g.join.contains(QLatin1String("ARTICOLI."));
     const QString sql =
-        QStringLiteral("SELECT %1 AS GRUPPO, %2 AS CHIAVE, LOWER(R.RV_CODPV), LOWER(R.RV_CODART), R.RV_CODART, "
+        QStringLiteral("SELECT %1 AS GRUPPO, %2 AS CHIAVE, %6, %7, R.RV_CODART, "
                        "R.RV_QUANTITA, R.RV_TOTSCO / (1 + IV_ALIQUOTA / 100.0), R.RV_QUANTITA * R.RV_COSTO FROM %3 "
                        "LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA%4%5")
-            .arg(g.nome, g.senzaMaiuscole ? QStringLiteral("LOWER(%1)").arg(g.nome) : g.nome,
-                 righeDocumenti(conn, r, QStringLiteral("R")),
+            .arg(g.nome, g.senzaMaiuscole ? piega(g.nome) : g.nome, righeDocumenti(conn, r, QStringLiteral("R")),
                  servonoArticoli ? QStringLiteral(" LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=R.RV_CODART") : QString(),
-                 g.join) +
+                 g.join, piega(QStringLiteral("R.RV_CODPV")), piega(QStringLiteral("R.RV_CODART"))) +
         condizioni;
 
     PassiAvanzamento passi(avanzamento, 0, 1024);
     if (!passi.chiedi()) return false;
     const db::PianoPerValori piano(conn);
     Gruppi gruppi;
-    QHash<QString, int> articoli; // a store's article sold: its place in `figure`
+    Chiavi articoli; // a store's article sold: its place in `figure`
     std::vector<Figure> figure;
-    const auto articoloDi = [&](const QString& chiave) {
-        const auto it = articoli.constFind(chiave);
-        if (it != articoli.constEnd()) return it.value();
-        const int n = static_cast<int>(figure.size());
-        articoli.insert(chiave, n);
-        figure.push_back({});
-        return n;
-    };
+    std::string chiave;
+    QByteArray s0, s1, s2, s3;
     try {
         const bool letta = db::leggiRigheLette(
             conn, sql, valori,
@@ -188,56 +280,67 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                 // The group: the name as it groups; an article's by its
                 // description and code together, shown as "description (code)".
                 const bool nullo = x.nullo(0);
-                QString nome = x.testo(0);
-                QString chiave = nullo ? QString() : x.testo(1);
-                QString codice;
-                if (articolo) {
-                    codice = x.testo(4);
-                    chiave += QChar(0x1E) + x.testo(3);
-                    if (!nullo && !codice.isEmpty()) nome += QStringLiteral(" (") + codice + QLatin1Char(')');
+                const std::string_view codiceArt = x.utf8(3, s3);
+                chiave.assign(1, nullo ? '0' : '1');
+                if (!nullo) {
+                    if (g.senzaMaiuscole)
+                        aggiungiPiegato(chiave, x.utf8(1, s1));
+                    else
+                        chiave += x.utf8(1, s1);
                 }
-                chiave = (nullo ? QStringLiteral("0") : QStringLiteral("1")) + chiave;
-                auto it = gruppi.indice.constFind(chiave);
-                if (it == gruppi.indice.constEnd()) {
-                    it = gruppi.indice.insert(chiave, static_cast<int>(gruppi.voci.size()));
+                if (articolo) {
+                    chiave += '\x1E';
+                    aggiungiPiegato(chiave, codiceArt);
+                }
+                const int n = gruppi.indice.inserisci(chiave);
+                if (n == static_cast<int>(gruppi.voci.size())) {
                     Gruppi::Voce nuova;
-                    nuova.nome = nullo ? QString() : nome;
-                    nuova.codice = codice;
+                    if (articolo) nuova.codice = x.testo(4);
+                    if (!nullo) {
+                        nuova.nome = x.testo(0);
+                        if (articolo && !nuova.codice.isEmpty())
+                            nuova.nome += QStringLiteral(" (") + nuova.codice + QLatin1Char(')');
+                    }
                     gruppi.voci.push_back(std::move(nuova));
                 }
-                Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(it.value())];
+                Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(n)];
                 v.quantita += x.numero(5);
                 v.valore += x.numero(6);
                 v.costo += x.numero(7);
                 // Figures only for a code: an empty one matches no stock row.
-                if (!x.nullo(3) && !x.testo(3).isEmpty()) {
-                    const int a = articoloDi(chiaveArticolo(x.testo(2), x.testo(3)));
-                    if (!v.visti.contains(a)) {
-                        v.visti.insert(a);
-                        v.articoli.push_back(a);
-                    }
+                if (!codiceArt.empty()) {
+                    chiaveArticolo(chiave, x.utf8(2, s2), codiceArt);
+                    const int a = articoli.inserisci(chiave);
+                    if (a == static_cast<int>(figure.size())) figure.push_back({});
+                    if (v.articoli.empty() || v.articoli.back() != a) v.articoli.push_back(a);
                 }
                 return true;
             },
             [&] {
                 gruppi = {};
-                articoli.clear();
+                articoli = {};
                 figure.clear();
             });
         if (!letta) return false;
+        gruppi.indice = {};
 
         // The articles' stock, and the range's purchases and other movements.
         if (!figure.empty()) {
+            // Every stock row, in the table's order: looking up only the
+            // articles sold, through the code's index, took longer than
+            // reading them all once half the catalogue sells.
+            const QString giacenze =
+                server ? QStringLiteral("SELECT LOWER(MG_CODPV), LOWER(MG_CODART), MG_Q_ESI FROM MAGAZZINO WHERE "
+                                        "MG_CODART > ''")
+                       : QStringLiteral("SELECT MG_CODPV, MG_CODART, MG_Q_ESI FROM MAGAZZINO");
             if (!db::leggiRigheLette(
-                    conn,
-                    QStringLiteral("SELECT LOWER(MG_CODPV), LOWER(MG_CODART), MG_Q_ESI FROM MAGAZZINO WHERE "
-                                   "MG_CODART > ''"),
-                    {},
+                    conn, giacenze, {},
                     [&](const db::RigaLetta& x) {
                         if (!passi.passo()) return false;
-                        const auto it = articoli.constFind(chiaveArticolo(x.testo(0), x.testo(1)));
-                        if (it != articoli.constEnd() && !x.nullo(2))
-                            somma(figure[static_cast<size_t>(it.value())].giacenza, x.numero(2));
+                        if (x.nullo(2)) return true;
+                        chiaveArticolo(chiave, x.utf8(0, s0), x.utf8(1, s1));
+                        const int a = articoli.trova(chiave);
+                        if (a >= 0) somma(figure[static_cast<size_t>(a)].giacenza, x.numero(2));
                         return true;
                     },
                     [&] {
@@ -245,23 +348,25 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                     }))
                 return false;
             QVariantList valoriMovimenti;
-            QString movimenti = QStringLiteral(
-                "SELECT T.TV_CAUSALE, LOWER(X.RV_CODPV), LOWER(X.RV_CODART), X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
-                "INNER JOIN CAUSALIMAGAZZINO C ON T.TV_CAUSALE=C.CA_CODICE WHERE X.RV_CODART > '' AND "
-                "T.TV_CAUSALE<>'VE'")
-                                    .arg(righeDocumenti(conn, r, QStringLiteral("X")));
+            QString movimenti =
+                QStringLiteral("SELECT T.TV_CAUSALE, %2, %3, X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
+                               "INNER JOIN CAUSALIMAGAZZINO C ON T.TV_CAUSALE=C.CA_CODICE WHERE X.RV_CODART > '' AND "
+                               "T.TV_CAUSALE<>'VE'")
+                    .arg(righeDocumenti(conn, r, QStringLiteral("X")), piega(QStringLiteral("X.RV_CODPV")),
+                         piega(QStringLiteral("X.RV_CODART")));
             filtroComune(r, QStringLiteral("X"), movimenti, valoriMovimenti);
             if (!db::leggiRigheLette(
                     conn, movimenti, valoriMovimenti,
                     [&](const db::RigaLetta& x) {
                         if (!passi.passo()) return false;
-                        const auto it = articoli.constFind(chiaveArticolo(x.testo(1), x.testo(2)));
-                        if (it == articoli.constEnd()) return true;
-                        Figure& f = figure[static_cast<size_t>(it.value())];
                         // A null quantity or multiplier adds nothing, as in a sum.
                         if (x.nullo(3)) return true;
+                        chiaveArticolo(chiave, x.utf8(1, s1), x.utf8(2, s2));
+                        const int a = articoli.trova(chiave);
+                        if (a < 0) return true;
+                        Figure& f = figure[static_cast<size_t>(a)];
                         const double q = x.numero(3);
-                        if (x.testo(0).compare(QLatin1String("AQ"), Qt::CaseInsensitive) == 0)
+                        if (uguali(x.utf8(0, s0), "AQ"))
                             somma(f.acquisti, q);
                         else if (q != 0 && !x.nullo(4))
                             somma(f.movimenti, q * x.numero(4));
@@ -277,18 +382,18 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
         db::MsgBoxAdo(QStringLiteral("Errore: %1 - %2").arg(e.number()).arg(e.description()), mb::Exclamation);
         return false;
     }
-
+    articoli = {};
     // The groups in the asked order: by name (groups without one first), or
     // by the largest quantity, value or cost, ties by name; an article's
     // ties by its code.
-    std::vector<int> ordine(gruppi.voci.size());
-    for (size_t i = 0; i < ordine.size(); ++i) ordine[i] = static_cast<int>(i);
-    const auto perNome = [&](const Gruppi::Voce& a, const Gruppi::Voce& b) {
-        if (a.nome.isNull() != b.nome.isNull()) return a.nome.isNull();
-        const int c = g.senzaMaiuscole && !articolo ? a.nome.compare(b.nome, Qt::CaseInsensitive)
-                                                    : a.nome.compare(b.nome);
-        if (c != 0) return c < 0;
-        return articolo && a.codice.compare(b.codice, Qt::CaseInsensitive) < 0;
+    // Sorted as small records side by side, each with what it is compared
+    // by: half a million groups reached through their numbers cost a cache
+    // miss at every comparison.
+    struct Posto {
+        double misura;
+        QStringView nome, codice;
+        bool nullo;
+        int voce;
     };
     const auto misura = [&](const Gruppi::Voce& v) {
         switch (r.ordine) {
@@ -299,33 +404,50 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
         }
         return 0.0;
     };
-    std::stable_sort(ordine.begin(), ordine.end(), [&](int ia, int ib) {
-        const Gruppi::Voce& a = gruppi.voci[static_cast<size_t>(ia)];
-        const Gruppi::Voce& b = gruppi.voci[static_cast<size_t>(ib)];
-        if (r.ordine != Ordine::Gruppo && misura(a) != misura(b)) return misura(a) > misura(b);
+    std::vector<Posto> posti;
+    posti.reserve(gruppi.voci.size());
+    for (size_t i = 0; i < gruppi.voci.size(); ++i) {
+        const Gruppi::Voce& v = gruppi.voci[i];
+        posti.push_back({misura(v), v.nome, v.codice, v.nome.isNull(), static_cast<int>(i)});
+    }
+    const bool senzaMaiuscole = g.senzaMaiuscole && !articolo;
+    const auto perNome = [&](const Posto& a, const Posto& b) {
+        if (a.nullo != b.nullo) return a.nullo;
+        const int c = senzaMaiuscole ? a.nome.compare(b.nome, Qt::CaseInsensitive) : a.nome.compare(b.nome);
+        if (c != 0) return c < 0;
+        return articolo && a.codice.compare(b.codice, Qt::CaseInsensitive) < 0;
+    };
+    std::stable_sort(posti.begin(), posti.end(), [&](const Posto& a, const Posto& b) {
+        if (r.ordine != Ordine::Gruppo && a.misura != b.misura) return a.misura > b.misura;
         return perNome(a, b);
     });
+    std::vector<int> ordine;
+    ordine.reserve(posti.size());
+    for (const Posto& p : posti) ordine.push_back(p.voce);
+    posti = {};
     if (r.limite > 0 && static_cast<int>(ordine.size()) > r.limite) ordine.resize(static_cast<size_t>(r.limite));
 
     QList<RigaVendita> nuove;
     nuove.reserve(static_cast<qsizetype>(ordine.size()));
     for (const int i : ordine) {
-        const Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(i)];
+        // Each group is taken once: its texts move to the row.
+        Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(i)];
         RigaVendita riga;
-        riga.gruppo = v.nome;
+        riga.gruppo = std::move(v.nome);
         riga.quantita = v.quantita;
         riga.valore = Currency::fromDouble(v.valore);
         riga.costo = Currency::fromDouble(v.costo);
-        riga.codice = articolo ? v.codice : QString();
+        if (articolo) riga.codice = std::move(v.codice);
         for (const int a : v.articoli) {
             const Figure& f = figure[static_cast<size_t>(a)];
             massimo(riga.giacenza, f.giacenza);
             massimo(riga.acquisti, f.acquisti);
             massimo(riga.movimenti, f.movimenti);
         }
-        nuove << riga;
+        v.articoli = {};
+        nuove << std::move(riga);
     }
-    righe = nuove;
+    righe = std::move(nuove);
     return true;
 }
 

@@ -130,6 +130,32 @@ TEST_P(VenditeGruppoTest, AnArticleOfTwoStoresShowsTheLargestFiguresOfEach) {
                                            "              TOTALE|12,000|315,00|240,50|23,65||||"}));
 }
 
+// Codes and names compare with letters of either case alike, as the code
+// columns do: a stock row or a purchase written in lower case is the sold
+// article's, and two departments named alike in different cases are one
+// group.
+TEST_P(VenditeGruppoTest, LettersOfEitherCaseAreOneArticleAndOneGroup) {
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) VALUES "
+         "('neg1', 's01', '', '', 4)");
+    doc("NEG1", 22, "AQ", {{2026, 3, 3}, {8, 0}}, "", 0, "", "", "");
+    riga("NEG1", 22, 1, "A", "", "s01", "sale", 6, 0.1, 0, 2, 92);
+    exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (13, 'Sali')");
+    doc("NEG1", 23, "VE", {{2026, 3, 4}, {12, 0}}, "S", 11, "ANNA", "", "");
+    riga("NEG1", 23, 1, "A", "", "S01", "SALE", 3, 0.1, 3.3, 13, 92);
+    EXPECT_EQ(lista(marzo()), (QStringList{"LATTE (P02)|1,000|10,00|0,00|100,00|P02|||",
+                                           "PANE (P01)|2,000|100,00|80,00|20,00|P01|50|10|-12",
+                                           "SALE (S01)|8,000|8,00|0,80|90,00|S01|4|6|",
+                                           "              TOTALE|11,000|118,00|80,80|31,53||||"}));
+    RichiestaVendite r = marzo();
+    r.gruppo = Gruppo::Reparto;
+    QList<RigaVendita> righe;
+    ASSERT_TRUE(CaricaVenditeGruppo(conn(), r, righe));
+    ASSERT_EQ(righe.size(), 3);
+    EXPECT_EQ(righe[2].gruppo.toUpper(), "SALI");
+    EXPECT_EQ(righe[2].quantita, 8);
+    EXPECT_EQ(righe[2].giacenza.toDouble(), 4);
+}
+
 // A range of weeks and one of a year are read differently on the server;
 // over the same sales they give the same rows.
 TEST_P(VenditeGruppoTest, ShortAndLongRangesOverTheSameSalesAgree) {
