@@ -99,12 +99,16 @@ void aggiungiPiegato(std::string& a, std::string_view t) {
     for (const char c : t) a += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// A store's article, as the code columns compare.
-void chiaveArticolo(std::string& a, std::string_view negozio, std::string_view codice) {
-    a.clear();
+// A store's article, as the code columns compare, after what `a` holds.
+void chiaveArticoloIn(std::string& a, std::string_view negozio, std::string_view codice) {
     aggiungiPiegato(a, negozio);
     a += '\x1F';
     aggiungiPiegato(a, codice);
+}
+
+void chiaveArticolo(std::string& a, std::string_view negozio, std::string_view codice) {
+    a.clear();
+    chiaveArticoloIn(a, negozio, codice);
 }
 
 bool uguali(std::string_view a, const char* b) {
@@ -125,14 +129,18 @@ class Chiavi {
 public:
     int size() const { return m_n; }
     // The key's number, or -1.
-    int trova(std::string_view k) const {
+    int trova(std::string_view k) const { return trova(k, std::hash<std::string_view>{}(k)); }
+    int trova(std::string_view k, uint64_t h) const {
         if (m_posti.empty()) return -1;
-        const uint64_t h = std::hash<std::string_view>{}(k);
         for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
             const Posto& p = m_posti[i];
             if (p.numero < 0) return -1;
             if (p.hash == h && chiave(p) == k) return p.numero;
         }
+    }
+    // Asks for the place of a key of hash `h` ahead of its lookup.
+    void prepara(uint64_t h) const {
+        if (!m_posti.empty()) __builtin_prefetch(&m_posti[h & m_maschera]);
     }
     // The key's number, given it now when new.
     int inserisci(std::string_view k) {
@@ -186,6 +194,51 @@ private:
     size_t m_maschera = 0;
     std::string m_lunghe;
     int m_n = 0;
+};
+
+// Lookups of the rows' keys a batch at a time, in the rows' order: the
+// places of a batch are asked of memory together, instead of one miss after
+// another for each of a million rows.
+template <typename Dato> class Ricerche {
+public:
+    explicit Ricerche(const Chiavi& chiavi) : m_chiavi(chiavi) {}
+    // A row's key (a store's article) and what it brings; `trovata` hears
+    // of each key found with its number, in the rows' order.
+    template <typename F> void aggiungi(std::string_view negozio, std::string_view codice, const Dato& d, F trovata) {
+        m_inizi.push_back(static_cast<uint32_t>(m_testi.size()));
+        chiaveArticoloIn(m_testi, negozio, codice);
+        m_dati.push_back(d);
+        if (m_dati.size() == kLotto) svuota(trovata);
+    }
+    template <typename F> void svuota(F trovata) {
+        const size_t n = m_dati.size();
+        m_inizi.push_back(static_cast<uint32_t>(m_testi.size()));
+        for (size_t i = 0; i < n; ++i) {
+            m_hash[i] = std::hash<std::string_view>{}(chiave(i));
+            m_chiavi.prepara(m_hash[i]);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const int a = m_chiavi.trova(chiave(i), m_hash[i]);
+            if (a >= 0) trovata(a, m_dati[i]);
+        }
+        scarta();
+    }
+    void scarta() {
+        m_testi.clear();
+        m_inizi.clear();
+        m_dati.clear();
+    }
+
+private:
+    static constexpr size_t kLotto = 64;
+    std::string_view chiave(size_t i) const {
+        return std::string_view(m_testi).substr(m_inizi[i], m_inizi[i + 1] - m_inizi[i]);
+    }
+    const Chiavi& m_chiavi;
+    std::string m_testi;
+    std::vector<uint32_t> m_inizi;
+    std::vector<Dato> m_dati;
+    uint64_t m_hash[kLotto] = {};
 };
 
 // The stock, purchase and movement figures of one store's article: null
@@ -333,20 +386,21 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                 server ? QStringLiteral("SELECT LOWER(MG_CODPV), LOWER(MG_CODART), MG_Q_ESI FROM MAGAZZINO WHERE "
                                         "MG_CODART > ''")
                        : QStringLiteral("SELECT MG_CODPV, MG_CODART, MG_Q_ESI FROM MAGAZZINO");
+            Ricerche<double> esistenze(articoli);
+            const auto esistenza = [&](int a, double q) { somma(figure[static_cast<size_t>(a)].giacenza, q); };
             if (!db::leggiRigheLette(
                     conn, giacenze, {},
                     [&](const db::RigaLetta& x) {
                         if (!passi.passo()) return false;
-                        if (x.nullo(2)) return true;
-                        chiaveArticolo(chiave, x.utf8(0, s0), x.utf8(1, s1));
-                        const int a = articoli.trova(chiave);
-                        if (a >= 0) somma(figure[static_cast<size_t>(a)].giacenza, x.numero(2));
+                        if (!x.nullo(2)) esistenze.aggiungi(x.utf8(0, s0), x.utf8(1, s1), x.numero(2), esistenza);
                         return true;
                     },
                     [&] {
+                        esistenze.scarta();
                         for (Figure& f : figure) f.giacenza.reset();
                     }))
                 return false;
+            esistenze.svuota(esistenza);
             QVariantList valoriMovimenti;
             QString movimenti =
                 QStringLiteral("SELECT T.TV_CAUSALE, %2, %3, X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
@@ -355,27 +409,37 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                     .arg(righeDocumenti(conn, r, QStringLiteral("X")), piega(QStringLiteral("X.RV_CODPV")),
                          piega(QStringLiteral("X.RV_CODART")));
             filtroComune(r, QStringLiteral("X"), movimenti, valoriMovimenti);
+            // A purchase's quantity, or another movement's quantity times
+            // its multiplier.
+            struct Movimento {
+                bool acquisto;
+                double quantita;
+            };
+            Ricerche<Movimento> ricerche(articoli);
+            const auto movimento = [&](int a, const Movimento& m) {
+                Figure& f = figure[static_cast<size_t>(a)];
+                somma(m.acquisto ? f.acquisti : f.movimenti, m.quantita);
+            };
             if (!db::leggiRigheLette(
                     conn, movimenti, valoriMovimenti,
                     [&](const db::RigaLetta& x) {
                         if (!passi.passo()) return false;
                         // A null quantity or multiplier adds nothing, as in a sum.
                         if (x.nullo(3)) return true;
-                        chiaveArticolo(chiave, x.utf8(1, s1), x.utf8(2, s2));
-                        const int a = articoli.trova(chiave);
-                        if (a < 0) return true;
-                        Figure& f = figure[static_cast<size_t>(a)];
                         const double q = x.numero(3);
                         if (uguali(x.utf8(0, s0), "AQ"))
-                            somma(f.acquisti, q);
+                            ricerche.aggiungi(x.utf8(1, s1), x.utf8(2, s2), Movimento{true, q}, movimento);
                         else if (q != 0 && !x.nullo(4))
-                            somma(f.movimenti, q * x.numero(4));
+                            ricerche.aggiungi(x.utf8(1, s1), x.utf8(2, s2), Movimento{false, q * x.numero(4)},
+                                              movimento);
                         return true;
                     },
                     [&] {
+                        ricerche.scarta();
                         for (Figure& f : figure) f.acquisti.reset(), f.movimenti.reset();
                     }))
                 return false;
+            ricerche.svuota(movimento);
         }
     } catch (const RuntimeError& e) {
         // Reported as every failed read of the window is.

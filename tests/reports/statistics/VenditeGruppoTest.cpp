@@ -156,6 +156,19 @@ TEST_P(VenditeGruppoTest, LettersOfEitherCaseAreOneArticleAndOneGroup) {
     EXPECT_EQ(righe[2].giacenza.toDouble(), 4);
 }
 
+// Hundreds of stock rows and purchase rows, of sold articles and of others
+// between them, each counted once.
+TEST_P(VenditeGruppoTest, ManyStockAndPurchaseRowsAddUp) {
+    doc("NEG1", 24, "AQ", {{2026, 3, 3}, {8, 0}}, "", 0, "", "", "");
+    for (int i = 1; i <= 150; ++i) {
+        exec(QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) VALUES "
+                            "('NEG1', ?, ?, '', 1)"),
+             {i % 3 == 0 ? QStringLiteral("Z%1").arg(i) : QStringLiteral("S01"), QString::number(i)});
+        riga("NEG1", 24, i, "A", "", i % 2 == 0 ? "S01" : "Z01", "SALE", 1, 0.1, 0, 2, 92);
+    }
+    EXPECT_EQ(lista(marzo()).value(2), "SALE (S01)|5,000|5,00|0,50|90,00|S01|100|75|");
+}
+
 // A range of weeks and one of a year are read differently on the server;
 // over the same sales they give the same rows.
 TEST_P(VenditeGruppoTest, ShortAndLongRangesOverTheSameSalesAgree) {
