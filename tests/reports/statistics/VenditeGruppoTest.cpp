@@ -167,6 +167,13 @@ TEST_P(VenditeGruppoTest, ManyStockAndPurchaseRowsAddUp) {
         riga("NEG1", 24, i, "A", "", i % 2 == 0 ? "S01" : "Z01", "SALE", 1, 0.1, 0, 2, 92);
     }
     EXPECT_EQ(lista(marzo()).value(2), "SALE (S01)|5,000|5,00|0,50|90,00|S01|100|75|");
+    // A long description sold twice is one group.
+    const char* lunga = "PANE CASERECCIO DI GRANO DURO CON SEMI DI SESAMO, CONFEZIONE DA UN CHILO";
+    for (int id : {25, 26}) {
+        doc("NEG1", id, "VE", {{2026, 3, 4}, {12, 0}}, "S", id, "ANNA", "", "");
+        riga("NEG1", id, 1, "A", "", "L01", lunga, 1, 1, 2.2, 2, 92);
+    }
+    EXPECT_EQ(lista(marzo()).value(2), QString::fromLatin1(lunga) + " (L01)|2,000|4,00|2,00|50,00|L01|||");
 }
 
 // A range of weeks and one of a year are read differently on the server;
