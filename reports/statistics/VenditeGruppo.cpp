@@ -9,7 +9,10 @@
 #include "db/LetturaRighe.h"
 #include "base/SystemMessageBox.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -308,15 +311,36 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     // code is its key, so the join never adds rows.
     const bool servonoArticoli = !r.categoria1.isEmpty() || !r.categoria2.isEmpty() || !r.chiaveFornitore.isEmpty() ||
                                  g.join.contains(QLatin1String("ARTICOLI."));
+    // On the embedded engine the VAT rates and the departments are looked up
+    // here, from a few rows read first: a join for each of a year's sold rows
+    // cost a third of their read. The server does the sums of the rates in
+    // its own decimal arithmetic, so there they stay in the statement.
+    const bool ivaQui = !server;
+    const bool repartiQui = !server && r.gruppo == Gruppo::Reparto;
     const QString sql =
-        QStringLiteral("SELECT %1 AS GRUPPO, %2 AS CHIAVE, %6, %7, R.RV_CODART, "
-                       "R.RV_QUANTITA, R.RV_TOTSCO / (1 + IV_ALIQUOTA / 100.0), R.RV_QUANTITA * R.RV_COSTO FROM %3 "
-                       "LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA%4%5")
-            .arg(g.nome, g.senzaMaiuscole ? piega(g.nome) : g.nome, righeDocumenti(conn, r, QStringLiteral("R")),
+        QStringLiteral("SELECT %1 AS GRUPPO, %2 AS CHIAVE, %6, %7, R.RV_CODART, R.RV_QUANTITA, %8, "
+                       "R.RV_QUANTITA * R.RV_COSTO, R.RV_CODIVA FROM %3%9%4%5")
+            .arg(repartiQui ? QStringLiteral("R.RV_REPARTO") : g.nome,
+                 repartiQui ? QStringLiteral("R.RV_REPARTO") : g.senzaMaiuscole ? piega(g.nome) : g.nome,
+                 righeDocumenti(conn, r, QStringLiteral("R")),
                  servonoArticoli ? QStringLiteral(" LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=R.RV_CODART") : QString(),
-                 g.join, piega(QStringLiteral("R.RV_CODPV")), piega(QStringLiteral("R.RV_CODART"))) +
+                 repartiQui ? QString() : g.join, piega(QStringLiteral("R.RV_CODPV")), piega(QStringLiteral("R.RV_CODART")),
+                 ivaQui ? QStringLiteral("R.RV_TOTSCO") : QStringLiteral("R.RV_TOTSCO / (1 + IV_ALIQUOTA / 100.0)"),
+                 ivaQui ? QString() : QStringLiteral(" LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA")) +
         condizioni;
-
+    // The rates and departments of whole codes; a code the rows hold that is
+    // not whole, or not there, matches none, as in the join.
+    QHash<qint64, double> aliquote;
+    struct Reparto {
+        QString nome;
+        std::string chiave; // the name folded
+    };
+    QHash<qint64, Reparto> reparti;
+    const auto codiceIntero = [](double c, qint64& n) {
+        if (!(std::abs(c) < 1e15) || std::floor(c) != c) return false;
+        n = static_cast<qint64>(c);
+        return true;
+    };
     PassiAvanzamento passi(avanzamento, 0, 1024);
     if (!passi.chiedi()) return false;
     const db::PianoPerValori piano(conn);
@@ -326,16 +350,48 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     std::string chiave;
     QByteArray s0, s1, s2, s3;
     try {
+        if (ivaQui &&
+            !db::leggiRigheLette(conn, QStringLiteral("SELECT IV_CODICE, IV_ALIQUOTA FROM IVA"), {},
+                                 [&](const db::RigaLetta& x) {
+                                     qint64 n = 0;
+                                     if (!x.nullo(0) && !x.nullo(1) && codiceIntero(x.numero(0), n))
+                                         aliquote.insert(n, x.numero(1));
+                                     return true;
+                                 },
+                                 [&] { aliquote.clear(); }))
+            return false;
+        if (repartiQui &&
+            !db::leggiRigheLette(conn, QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE FROM RDC_REPARTI"), {},
+                                 [&](const db::RigaLetta& x) {
+                                     qint64 n = 0;
+                                     if (x.nullo(0) || x.nullo(1) || !codiceIntero(x.numero(0), n)) return true;
+                                     Reparto rep{x.testo(1), {}};
+                                     aggiungiPiegato(rep.chiave, x.utf8(1, s1));
+                                     reparti.insert(n, std::move(rep));
+                                     return true;
+                                 },
+                                 [&] { reparti.clear(); }))
+            return false;
         const bool letta = db::leggiRigheLette(
             conn, sql, valori,
             [&](const db::RigaLetta& x) {
                 if (!passi.passo()) return false;
                 // The group: the name as it groups; an article's by its
                 // description and code together, shown as "description (code)".
-                const bool nullo = x.nullo(0);
+                const Reparto* reparto = nullptr;
+                if (repartiQui && !x.nullo(0)) {
+                    qint64 n = 0;
+                    if (codiceIntero(x.numero(0), n)) {
+                        const auto it = reparti.constFind(n);
+                        if (it != reparti.constEnd()) reparto = &it.value();
+                    }
+                }
+                const bool nullo = repartiQui ? reparto == nullptr : x.nullo(0);
                 const std::string_view codiceArt = x.utf8(3, s3);
                 chiave.assign(1, nullo ? '0' : '1');
-                if (!nullo) {
+                if (reparto)
+                    chiave += reparto->chiave;
+                else if (!nullo) {
                     if (g.senzaMaiuscole)
                         aggiungiPiegato(chiave, x.utf8(1, s1));
                     else
@@ -350,7 +406,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                     Gruppi::Voce nuova;
                     if (articolo) nuova.codice = x.testo(4);
                     if (!nullo) {
-                        nuova.nome = x.testo(0);
+                        nuova.nome = reparto ? reparto->nome : x.testo(0);
                         if (articolo && !nuova.codice.isEmpty())
                             nuova.nome += QStringLiteral(" (") + nuova.codice + QLatin1Char(')');
                     }
@@ -358,7 +414,17 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                 }
                 Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(n)];
                 v.quantita += x.numero(5);
-                v.valore += x.numero(6);
+                if (!ivaQui) {
+                    v.valore += x.numero(6);
+                } else if (!x.nullo(6) && !x.nullo(8)) {
+                    // A null rate, or a divisor of 0, gives null: nothing added.
+                    qint64 n = 0;
+                    if (codiceIntero(x.numero(8), n)) {
+                        const auto it = aliquote.constFind(n);
+                        const double divisore = it != aliquote.constEnd() ? 1 + it.value() / 100.0 : 0;
+                        if (divisore != 0) v.valore += x.numero(6) / divisore;
+                    }
+                }
                 v.costo += x.numero(7);
                 // Figures only for a code: an empty one matches no stock row.
                 if (!codiceArt.empty()) {

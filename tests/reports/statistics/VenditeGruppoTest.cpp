@@ -156,6 +156,20 @@ TEST_P(VenditeGruppoTest, LettersOfEitherCaseAreOneArticleAndOneGroup) {
     EXPECT_EQ(righe[2].giacenza.toDouble(), 4);
 }
 
+// A row of a department or a VAT code that is not there: its group has no
+// name, and its value net of VAT none.
+TEST_P(VenditeGruppoTest, ARowOfAMissingDepartmentOrVatCode) {
+    doc("NEG1", 27, "VE", {{2026, 3, 4}, {12, 0}}, "S", 27, "ANNA", "", "");
+    riga("NEG1", 27, 1, "A", "", "X01", "SCONOSCIUTO", 1, 1, 5, 99, 93);
+    RichiestaVendite r = marzo();
+    r.gruppo = Gruppo::Reparto;
+    EXPECT_EQ(lista(r), (QStringList{"|1,000|0,00|1,00|n.c.||||",
+                                     "LATTICINI|1,000|10,00|0,00|100,00||||",
+                                     "PANE|2,000|100,00|80,00|20,00||50|10|-12",
+                                     "SALI|5,000|5,00|0,50|90,00||||",
+                                     "              TOTALE|9,000|115,00|81,50|29,13||||"}));
+}
+
 // Hundreds of stock rows and purchase rows, of sold articles and of others
 // between them, each counted once.
 TEST_P(VenditeGruppoTest, ManyStockAndPurchaseRowsAddUp) {
