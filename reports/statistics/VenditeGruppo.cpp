@@ -313,8 +313,8 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                                  g.join.contains(QLatin1String("ARTICOLI."));
     // On the embedded engine the VAT rates and the departments are looked up
     // here, from a few rows read first: a join for each of a year's sold rows
-    // cost a third of their read. The server does the sums of the rates in
-    // its own decimal arithmetic, so there they stay in the statement.
+    // cost a third of their read. The server divides by the rates in its own
+    // decimal arithmetic, so there they stay in the statement.
     const bool ivaQui = !server;
     const bool repartiQui = !server && r.gruppo == Gruppo::Reparto;
     const QString sql =
