@@ -3,12 +3,14 @@
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "db/Connection.h"
+#include "db/ConnectionString.h"
 #include "db/DbAccess.h"
 #include "db/PianoPerValori.h"
 #include "db/Recordset.h"
 #include "db/LetturaRighe.h"
 #include "base/SystemMessageBox.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -20,6 +22,10 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <thread>
 
 namespace bn::statistiche {
 
@@ -258,6 +264,107 @@ void massimo(QVariant& a, const std::optional<double>& v) {
     if (v && (a.isNull() || *v > a.toDouble())) a = *v;
 }
 
+// The stock of the articles sold, every stock row read in the table's
+// order: looking up only the articles sold, through the code's index, took
+// longer than reading them all once half the catalogue sells.
+// False when `avanti` answered false.
+bool leggiGiacenze(db::Connection& conn, const Chiavi& articoli, std::vector<Figure>& figure,
+                   const std::function<bool()>& avanti) {
+    const QString sql = conn.engine() == db::Engine::PostgreSQL
+                            ? QStringLiteral("SELECT LOWER(MG_CODPV), LOWER(MG_CODART), MG_Q_ESI FROM MAGAZZINO WHERE "
+                                             "MG_CODART > ''")
+                            : QStringLiteral("SELECT MG_CODPV, MG_CODART, MG_Q_ESI FROM MAGAZZINO");
+    Ricerche<double> esistenze(articoli);
+    const auto esistenza = [&](int a, double q) { somma(figure[static_cast<size_t>(a)].giacenza, q); };
+    QByteArray s0, s1;
+    qint64 n = 0;
+    if (!db::leggiRigheLette(
+            conn, sql, {},
+            [&](const db::RigaLetta& x) {
+                if (++n % 1024 == 0 && !avanti()) return false;
+                if (!x.nullo(2)) esistenze.aggiungi(x.utf8(0, s0), x.utf8(1, s1), x.numero(2), esistenza);
+                return true;
+            },
+            [&] {
+                esistenze.scarta();
+                for (Figure& f : figure) f.giacenza.reset();
+            }))
+        return false;
+    esistenze.svuota(esistenza);
+    return true;
+}
+
+// The stock read in a thread of its own, on its own connection to the same
+// database, while the caller reads on; on this thread, after the caller's
+// read, where a second connection cannot be had (a database in memory, a
+// transaction of the caller's whose writes it must see).
+class Giacenze {
+public:
+    Giacenze(db::Connection& conn, const Chiavi& articoli, std::vector<Figure>& figure)
+        : m_conn(conn), m_articoli(articoli), m_figure(figure) {
+        if (conn.transactionDepth() > 0 || conn.unguarded()) return;
+        if (conn.engine() == db::Engine::SQLite) {
+            const QString file = db::ConnectionString(conn.connectionString()).value({"Data Source", "Database"});
+            if (file.isEmpty() || file.startsWith(QLatin1Char(':')) || !QFileInfo(file).isFile()) return;
+        }
+        const QString cs = conn.connectionString();
+        m_thread = std::thread([this, cs] {
+            try {
+                db::Connection propria;
+                try {
+                    propria.open(cs);
+                } catch (...) {
+                    m_stato = Stato::Ripiego;
+                    return;
+                }
+                const bool letta =
+                    leggiGiacenze(propria, m_articoli, m_figure, [this] { return !m_ferma.load(); });
+                m_stato = letta ? Stato::Letta : Stato::Fermata;
+            } catch (...) {
+                m_errore = std::current_exception();
+                m_stato = Stato::Fermata;
+            }
+        });
+        m_inParallelo = true;
+    }
+    ~Giacenze() {
+        if (m_thread.joinable()) {
+            m_ferma = true;
+            m_thread.join();
+        }
+    }
+    Giacenze(const Giacenze&) = delete;
+    Giacenze& operator=(const Giacenze&) = delete;
+
+    // Waits for the stock, asking the owner meanwhile; false when stopped.
+    // A failure of the read is thrown here, as the caller's own would be.
+    bool attendi(PassiAvanzamento& passi) {
+        if (m_inParallelo) {
+            while (m_stato.load() == Stato::InCorso) {
+                if (!passi.chiedi()) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            m_thread.join();
+            if (m_errore) std::rethrow_exception(m_errore);
+            if (m_stato.load() == Stato::Letta) return true;
+            if (m_stato.load() == Stato::Fermata) return false;
+        }
+        // Read here.
+        return leggiGiacenze(m_conn, m_articoli, m_figure, [&] { return passi.passo(); });
+    }
+
+private:
+    enum class Stato { InCorso, Letta, Fermata, Ripiego };
+    db::Connection& m_conn;
+    const Chiavi& m_articoli;
+    std::vector<Figure>& m_figure;
+    std::thread m_thread;
+    std::atomic<Stato> m_stato{Stato::InCorso};
+    std::atomic<bool> m_ferma{false};
+    std::exception_ptr m_errore;
+    bool m_inParallelo = false;
+};
+
 struct Gruppi {
     struct Voce {
         QString nome;       // null when the group's name is null
@@ -445,28 +552,10 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
 
         // The articles' stock, and the range's purchases and other movements.
         if (!figure.empty()) {
-            // Every stock row, in the table's order: looking up only the
-            // articles sold, through the code's index, took longer than
-            // reading them all once half the catalogue sells.
-            const QString giacenze =
-                server ? QStringLiteral("SELECT LOWER(MG_CODPV), LOWER(MG_CODART), MG_Q_ESI FROM MAGAZZINO WHERE "
-                                        "MG_CODART > ''")
-                       : QStringLiteral("SELECT MG_CODPV, MG_CODART, MG_Q_ESI FROM MAGAZZINO");
-            Ricerche<double> esistenze(articoli);
-            const auto esistenza = [&](int a, double q) { somma(figure[static_cast<size_t>(a)].giacenza, q); };
-            if (!db::leggiRigheLette(
-                    conn, giacenze, {},
-                    [&](const db::RigaLetta& x) {
-                        if (!passi.passo()) return false;
-                        if (!x.nullo(2)) esistenze.aggiungi(x.utf8(0, s0), x.utf8(1, s1), x.numero(2), esistenza);
-                        return true;
-                    },
-                    [&] {
-                        esistenze.scarta();
-                        for (Figure& f : figure) f.giacenza.reset();
-                    }))
-                return false;
-            esistenze.svuota(esistenza);
+            // The stock is read on a connection of its own in a second
+            // thread while this one reads the movements: the two reads are
+            // independent, and one waits while the other runs.
+            Giacenze giacenze(conn, articoli, figure);
             QVariantList valoriMovimenti;
             QString movimenti =
                 QStringLiteral("SELECT T.TV_CAUSALE, %2, %3, X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
@@ -506,6 +595,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                     }))
                 return false;
             ricerche.svuota(movimento);
+            if (!giacenze.attendi(passi)) return false;
         }
     } catch (const RuntimeError& e) {
         // Reported as every failed read of the window is.

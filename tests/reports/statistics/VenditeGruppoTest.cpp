@@ -190,6 +190,32 @@ TEST_P(VenditeGruppoTest, ManyStockAndPurchaseRowsAddUp) {
     EXPECT_EQ(lista(marzo()).value(2), QString::fromLatin1(lunga) + " (L01)|2,000|4,00|2,00|50,00|L01|||");
 }
 
+// The stock is read beside the movements; a list read inside a transaction
+// shows the stock that transaction wrote, and the owner can stop the read
+// at any point it is asked, the rows asked for left as they were.
+TEST_P(VenditeGruppoTest, StockReadBesideTheMovementsSeesTheTransactionAndStops) {
+    const QString pane = QStringLiteral("PANE (P01)|2,000|100,00|80,00|20,00|P01|%1|10|-12");
+    conn().begin();
+    exec("UPDATE MAGAZZINO SET MG_Q_ESI=90 WHERE MG_CODPV='NEG1' AND MG_SPECIF1='S'");
+    EXPECT_EQ(lista(marzo()).value(1), pane.arg(110));
+    conn().rollback();
+    EXPECT_EQ(lista(marzo()).value(1), pane.arg(50));
+
+    const QList<RigaVendita> prima{RigaVendita{}};
+    for (int ferma = 1;; ++ferma) {
+        ASSERT_LT(ferma, 1000);
+        int chieste = 0;
+        QList<RigaVendita> righe = prima;
+        const bool letta = CaricaVenditeGruppo(conn(), marzo(), righe, [&](qint64, qint64) { return ++chieste < ferma; });
+        if (!letta) {
+            EXPECT_EQ(righe.size(), 1) << ferma;
+            continue;
+        }
+        EXPECT_EQ(righe.size(), 3);
+        break;
+    }
+}
+
 // A range of weeks and one of a year are read differently on the server;
 // over the same sales they give the same rows.
 TEST_P(VenditeGruppoTest, ShortAndLongRangesOverTheSameSalesAgree) {
