@@ -67,12 +67,21 @@ Raggruppamento raggruppamento(Gruppo g) {
     return {};
 }
 
+// A case-blind column as plain text folded to lower case on the server,
+// where its type would fold both sides again at every comparison; as it is
+// on the embedded engine, whose column compares so by itself. Literals
+// compared with it are written in lower case.
+QString piegata(bool server, const QString& colonna) {
+    return server ? QStringLiteral("lower(%1::text)").arg(colonna) : colonna;
+}
+
 // The conditions on the documents shared by the sale rows and the purchase
 // and movement figures, with their values in order.
-void filtroComune(const RichiestaVendite& r, const QString& righe, QString& sql, QVariantList& valori) {
+void filtroComune(bool server, const RichiestaVendite& r, const QString& righe, QString& sql, QVariantList& valori) {
     sql += QStringLiteral(" AND T.TV_DATORA>=? AND T.TV_DATORA<?");
     valori << QDateTime(r.dal, QTime(0, 0)) << QDateTime(r.al.addDays(1), QTime(0, 0));
-    if (r.escludiSNF) sql += QStringLiteral(" AND NOT (T.TV_TIPODOC='S' AND T.TV_NUMDOC=0)");
+    if (r.escludiSNF)
+        sql += QStringLiteral(" AND NOT (%1='s' AND T.TV_NUMDOC=0)").arg(piegata(server, QStringLiteral("T.TV_TIPODOC")));
     if (r.reparto) {
         sql += QStringLiteral(" AND %1.RV_REPARTO=?").arg(righe);
         valori << *r.reparto;
@@ -96,9 +105,11 @@ QString righeDocumenti(const db::Connection& conn, const RichiestaVendite& r, co
         return QStringLiteral("MOVIMENTI_TESTATE T CROSS JOIN LATERAL (SELECT * FROM MOVIMENTI_RIGHE D WHERE "
                               "D.RV_CODPV=T.TV_CODPV AND D.RV_ID=T.TV_ID OFFSET 0) %1")
             .arg(alias);
-    return QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE %1 ON %1.RV_CODPV=T.TV_CODPV AND "
-                          "%1.RV_ID=T.TV_ID")
-        .arg(alias);
+    // The store codes folded on the server: its index of the rows by their
+    // folded store code and document finds each document's rows.
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    return QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE %1 ON %2=%3 AND %1.RV_ID=T.TV_ID")
+        .arg(alias, piegata(server, alias + QStringLiteral(".RV_CODPV")), piegata(server, QStringLiteral("T.TV_CODPV")));
 }
 
 // Letters folded as the embedded engine's LOWER and case-blind columns fold
@@ -271,8 +282,8 @@ void massimo(QVariant& a, const std::optional<double>& v) {
 bool leggiGiacenze(db::Connection& conn, const Chiavi& articoli, std::vector<Figure>& figure,
                    const std::function<bool()>& avanti) {
     const QString sql = conn.engine() == db::Engine::PostgreSQL
-                            ? QStringLiteral("SELECT LOWER(MG_CODPV), LOWER(MG_CODART), MG_Q_ESI FROM MAGAZZINO WHERE "
-                                             "MG_CODART > ''")
+                            ? QStringLiteral("SELECT lower(MG_CODPV::text), lower(MG_CODART::text), MG_Q_ESI FROM "
+                                             "MAGAZZINO WHERE MG_CODART::text > ''")
                             : QStringLiteral("SELECT MG_CODPV, MG_CODART, MG_Q_ESI FROM MAGAZZINO");
     Ricerche<double> esistenze(articoli);
     const auto esistenza = [&](int a, double q) { somma(figure[static_cast<size_t>(a)].giacenza, q); };
@@ -395,12 +406,14 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     // cost more than reading the rows.
     const bool server = conn.engine() == db::Engine::PostgreSQL;
     const auto piega = [server](const QString& colonna) {
-        return server ? QStringLiteral("LOWER(%1)").arg(colonna) : colonna;
+        return server ? QStringLiteral("lower(%1::text)").arg(colonna) : colonna;
     };
-    QString condizioni = QStringLiteral(
-        " WHERE (R.RV_DB IS NULL OR R.RV_DB IN (' ','P')) AND T.TV_CAUSALE='VE' AND R.RV_TIPO IN ('A','M')");
+    QString condizioni =
+        QStringLiteral(" WHERE (R.RV_DB IS NULL OR %1 IN (' ','p')) AND %2='ve' AND %3 IN ('a','m')")
+            .arg(piegata(server, QStringLiteral("R.RV_DB")), piegata(server, QStringLiteral("T.TV_CAUSALE")),
+                 piegata(server, QStringLiteral("R.RV_TIPO")));
     QVariantList valori;
-    filtroComune(r, QStringLiteral("R"), condizioni, valori);
+    filtroComune(server, r, QStringLiteral("R"), condizioni, valori);
     if (!r.categoria1.isEmpty()) {
         condizioni += QStringLiteral(" AND ARTICOLI.AR_CATMER1=?");
         valori << r.categoria1;
@@ -559,11 +572,11 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
             QVariantList valoriMovimenti;
             QString movimenti =
                 QStringLiteral("SELECT T.TV_CAUSALE, %2, %3, X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
-                               "INNER JOIN CAUSALIMAGAZZINO C ON T.TV_CAUSALE=C.CA_CODICE WHERE X.RV_CODART > '' AND "
-                               "T.TV_CAUSALE<>'VE'")
+                               "INNER JOIN CAUSALIMAGAZZINO C ON %4=%5 WHERE %6 > '' AND %4<>'ve'")
                     .arg(righeDocumenti(conn, r, QStringLiteral("X")), piega(QStringLiteral("X.RV_CODPV")),
-                         piega(QStringLiteral("X.RV_CODART")));
-            filtroComune(r, QStringLiteral("X"), movimenti, valoriMovimenti);
+                         piega(QStringLiteral("X.RV_CODART")), piegata(server, QStringLiteral("T.TV_CAUSALE")),
+                         piegata(server, QStringLiteral("C.CA_CODICE")), piegata(server, QStringLiteral("X.RV_CODART")));
+            filtroComune(server, r, QStringLiteral("X"), movimenti, valoriMovimenti);
             // A purchase's quantity, or another movement's quantity times
             // its multiplier.
             struct Movimento {
