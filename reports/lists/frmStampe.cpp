@@ -591,38 +591,101 @@ ModelloTesti* frmStampe::modelloListino() const {
 
 void frmStampe::svuotaListino() {
     modelloListino()->svuota();
-    m_listino.clear();
-    m_listino.shrink_to_fit();
+    m_codiciListino.clear();
+    m_codiciListino.shrink_to_fit();
     m_testiListino.svuota();
+    m_pagineListino.clear();
+    m_listinoGuasto = false;
+    m_listinoIntero.clear();
+    m_listinoIntero.shrink_to_fit();
+    m_testiIntero.svuota();
+}
+
+namespace {
+// Rows of the price list read at once, and pages kept: a screen or a
+// printed page takes a few dozen rows, a print reads them in order.
+constexpr int righePerPagina = 256;
+constexpr size_t pagineTenute = 4;
+} // namespace
+
+const liste::RigaListino* frmStampe::rigaListino(int riga) {
+    if (riga < 0 || riga >= static_cast<int>(m_codiciListino.size()))
+        return nullptr;
+    const int numero = riga / righePerPagina;
+    auto it = std::find_if(m_pagineListino.begin(), m_pagineListino.end(),
+                           [numero](const PaginaListino& p) { return p.numero == numero; });
+    if (it == m_pagineListino.end()) {
+        if (m_listinoGuasto)
+            return nullptr;
+        QStringList codici;
+        const int prima = numero * righePerPagina;
+        const int fine = std::min(prima + righePerPagina, static_cast<int>(m_codiciListino.size()));
+        for (int i = prima; i < fine; ++i)
+            codici << m_testiListino.testo(m_codiciListino[static_cast<size_t>(i)]);
+        PaginaListino pagina{numero, {}};
+        // A failure is reported once; the list shows no more figures then.
+        if (!liste::RigheListino(m_conn, codici, pagina.righe)) {
+            m_listinoGuasto = true;
+            return nullptr;
+        }
+        if (m_pagineListino.size() >= pagineTenute)
+            m_pagineListino.erase(m_pagineListino.begin());
+        m_pagineListino.push_back(std::move(pagina));
+        it = std::prev(m_pagineListino.end());
+    } else if (std::next(it) != m_pagineListino.end()) {
+        std::rotate(it, std::next(it), m_pagineListino.end());
+        it = std::prev(m_pagineListino.end());
+    }
+    return &it->righe[static_cast<size_t>(riga - numero * righePerPagina)];
 }
 
 void frmStampe::ListaArticoli() {
     const QString cat1 = cbCat1->currentIndex() > 0 ? CodiceCombo(*cbCat1, false).toString() : QString();
     const QString cat2 = cbCat2->currentIndex() > 0 ? CodiceCombo(*cbCat2, false).toString() : QString();
-    // The rows are kept compact as they arrive, their amounts as numbers; a
-    // failed or stopped read leaves the list empty.
+    // Only the codes are read in order; each row's figures are read with
+    // its page when it is shown or printed. A failed or stopped read leaves
+    // the list empty.
     svuotaListino();
     LavoroLungo lavoro;
-    std::vector<VoceListino> voci;
+    std::vector<TestiCompatti::Rif> codici;
     TestiCompatti testi;
-    const bool letto = liste::CaricaListino(
-        m_conn, cat1, cat2,
-        [&](liste::RigaListino&& r) {
-            voci.push_back({testi.aggiungi(r.codice), testi.aggiungi(r.descrizione), r.costo, r.costoMedio, r.prezzo});
-        },
-        lavoro.avanzamento());
+    const bool letto = liste::CodiciListino(
+        m_conn, cat1, cat2, [&](QStringView c) { codici.push_back(testi.aggiungi(c)); }, lavoro.avanzamento());
     if (!letto)
         return;
-    m_listino = std::move(voci);
+    m_codiciListino = std::move(codici);
     m_testiListino = std::move(testi);
-    modelloListino()->imposta(static_cast<int>(m_listino.size()), [this](int riga, int colonna) {
-        const VoceListino& v = m_listino[static_cast<size_t>(riga)];
+    m_catListino1 = cat1;
+    m_catListino2 = cat2;
+    mostraListino();
+}
+
+void frmStampe::mostraListino() {
+    if (!m_listinoIntero.empty()) {
+        modelloListino()->imposta(static_cast<int>(m_listinoIntero.size()), [this](int riga, int colonna) {
+            const VoceListino& v = m_listinoIntero[static_cast<size_t>(riga)];
+            switch (colonna) {
+            case 0: return m_testiIntero.testo(v.codice);
+            case 1: return m_testiIntero.testo(v.descrizione);
+            case 2: return liste::TestoImporto(v.costo);
+            case 3: return liste::TestoImporto(v.costoMedio);
+            case 4: return liste::TestoImporto(v.prezzo);
+            default: return QString();
+            }
+        });
+        return;
+    }
+    modelloListino()->imposta(static_cast<int>(m_codiciListino.size()), [this](int riga, int colonna) {
+        if (colonna == 0)
+            return m_testiListino.testo(m_codiciListino[static_cast<size_t>(riga)]);
+        const liste::RigaListino* r = rigaListino(riga);
+        if (!r || !r->trovato)
+            return QString();
         switch (colonna) {
-        case 0: return m_testiListino.testo(v.codice);
-        case 1: return m_testiListino.testo(v.descrizione);
-        case 2: return liste::TestoImporto(v.costo);
-        case 3: return liste::TestoImporto(v.costoMedio);
-        case 4: return liste::TestoImporto(v.prezzo);
+        case 1: return r->descrizione;
+        case 2: return liste::TestoImporto(r->costo);
+        case 3: return liste::TestoImporto(r->costoMedio);
+        case 4: return liste::TestoImporto(r->prezzo);
         default: return QString();
         }
     });
@@ -632,9 +695,44 @@ void frmStampe::cmdAvviaStampaListini_Click() {
     const auto voce = [](QComboBox* c) {
         return c->currentIndex() > 0 ? std::optional<QString>(c->currentText()) : std::nullopt;
     };
+    // A list longer than the pages kept is read again whole, as it stands
+    // now, for the print; the list then shows those rows, and after the
+    // print goes back to reading its pages as it is shown.
+    const bool intero = m_codiciListino.size() > righePerPagina * pagineTenute;
+    if (intero) {
+        LavoroLungo lavoro;
+        std::vector<VoceListino> voci;
+        TestiCompatti testi;
+        const bool letto = liste::CaricaListino(
+            m_conn, m_catListino1, m_catListino2,
+            [&](liste::RigaListino&& r) {
+                voci.push_back(
+                    {testi.aggiungi(r.codice), testi.aggiungi(r.descrizione), r.costo, r.costoMedio, r.prezzo});
+            },
+            lavoro.avanzamento());
+        if (!letto)
+            return;
+        m_listinoIntero = std::move(voci);
+        m_testiIntero = std::move(testi);
+        mostraListino();
+    }
     TreeViewList lista(*LVLis);
     finestreListe().stampaLista(lista, liste::TitoloListino(lbCategoria1->text(), voce(cbCat1),
                                                              lbCategoria2->text(), voce(cbCat2)));
+    if (intero) {
+        std::vector<TestiCompatti::Rif> codici;
+        TestiCompatti testi;
+        codici.reserve(m_listinoIntero.size());
+        for (const VoceListino& v : m_listinoIntero)
+            codici.push_back(testi.aggiungi(m_testiIntero.vista(v.codice)));
+        const QString cat1 = m_catListino1, cat2 = m_catListino2;
+        svuotaListino();
+        m_codiciListino = std::move(codici);
+        m_testiListino = std::move(testi);
+        m_catListino1 = cat1;
+        m_catListino2 = cat2;
+        mostraListino();
+    }
 }
 
 // ---------------------------------------------------------------- customers
