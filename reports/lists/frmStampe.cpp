@@ -596,6 +596,13 @@ void frmStampe::svuotaListino() {
     m_testiListino.svuota();
     m_pagineListino.clear();
     m_listinoGuasto = false;
+    lasciaListinoIntero();
+    m_interoLetto = false;
+    m_ultimaPagina = -1;
+    m_pagineDiSeguito = 0;
+}
+
+void frmStampe::lasciaListinoIntero() {
     m_listinoIntero.clear();
     m_listinoIntero.shrink_to_fit();
     m_testiIntero.svuota();
@@ -606,17 +613,43 @@ namespace {
 // printed page takes a few dozen rows, a print reads them in order.
 constexpr int righePerPagina = 256;
 constexpr size_t pagineTenute = 4;
+// Pages asked one after the other before the whole list is read at once.
+constexpr int pagineDiSeguitoPerIntero = 8;
 } // namespace
 
 const liste::RigaListino* frmStampe::rigaListino(int riga) {
     if (riga < 0 || riga >= static_cast<int>(m_codiciListino.size()))
         return nullptr;
+    if (static_cast<size_t>(riga) < m_listinoIntero.size()) {
+        const VoceListino& v = m_listinoIntero[static_cast<size_t>(riga)];
+        if (m_testiIntero.vista(v.codice) == m_testiListino.vista(m_codiciListino[static_cast<size_t>(riga)])) {
+            m_rigaIntera = {m_testiIntero.testo(v.codice), m_testiIntero.testo(v.descrizione), v.costo, v.costoMedio,
+                            v.prezzo, true};
+            return &m_rigaIntera;
+        }
+    }
     const int numero = riga / righePerPagina;
     auto it = std::find_if(m_pagineListino.begin(), m_pagineListino.end(),
                            [numero](const PaginaListino& p) { return p.numero == numero; });
     if (it == m_pagineListino.end()) {
         if (m_listinoGuasto)
             return nullptr;
+        m_pagineDiSeguito = numero == m_ultimaPagina + 1 ? m_pagineDiSeguito + 1 : 0;
+        m_ultimaPagina = numero;
+        if (m_inStampa && m_pagineDiSeguito >= pagineDiSeguitoPerIntero && !m_interoLetto) {
+            m_interoLetto = true;
+            std::vector<VoceListino> voci;
+            TestiCompatti testi;
+            // Stopped or failed, the pages go on as they were read.
+            if (liste::CaricaListino(m_conn, m_catListino1, m_catListino2, [&](liste::RigaListino&& r) {
+                    voci.push_back(
+                        {testi.aggiungi(r.codice), testi.aggiungi(r.descrizione), r.costo, r.costoMedio, r.prezzo});
+                })) {
+                m_listinoIntero = std::move(voci);
+                m_testiIntero = std::move(testi);
+                return rigaListino(riga);
+            }
+        }
         QStringList codici;
         const int prima = numero * righePerPagina;
         const int fine = std::min(prima + righePerPagina, static_cast<int>(m_codiciListino.size()));
@@ -657,24 +690,6 @@ void frmStampe::ListaArticoli() {
     m_testiListino = std::move(testi);
     m_catListino1 = cat1;
     m_catListino2 = cat2;
-    mostraListino();
-}
-
-void frmStampe::mostraListino() {
-    if (!m_listinoIntero.empty()) {
-        modelloListino()->imposta(static_cast<int>(m_listinoIntero.size()), [this](int riga, int colonna) {
-            const VoceListino& v = m_listinoIntero[static_cast<size_t>(riga)];
-            switch (colonna) {
-            case 0: return m_testiIntero.testo(v.codice);
-            case 1: return m_testiIntero.testo(v.descrizione);
-            case 2: return liste::TestoImporto(v.costo);
-            case 3: return liste::TestoImporto(v.costoMedio);
-            case 4: return liste::TestoImporto(v.prezzo);
-            default: return QString();
-            }
-        });
-        return;
-    }
     modelloListino()->imposta(static_cast<int>(m_codiciListino.size()), [this](int riga, int colonna) {
         if (colonna == 0)
             return m_testiListino.testo(m_codiciListino[static_cast<size_t>(riga)]);
@@ -695,44 +710,16 @@ void frmStampe::cmdAvviaStampaListini_Click() {
     const auto voce = [](QComboBox* c) {
         return c->currentIndex() > 0 ? std::optional<QString>(c->currentText()) : std::nullopt;
     };
-    // A list longer than the pages kept is read again whole, as it stands
-    // now, for the print; the list then shows those rows, and after the
-    // print goes back to reading its pages as it is shown.
-    const bool intero = m_codiciListino.size() > righePerPagina * pagineTenute;
-    if (intero) {
-        LavoroLungo lavoro;
-        std::vector<VoceListino> voci;
-        TestiCompatti testi;
-        const bool letto = liste::CaricaListino(
-            m_conn, m_catListino1, m_catListino2,
-            [&](liste::RigaListino&& r) {
-                voci.push_back(
-                    {testi.aggiungi(r.codice), testi.aggiungi(r.descrizione), r.costo, r.costoMedio, r.prezzo});
-            },
-            lavoro.avanzamento());
-        if (!letto)
-            return;
-        m_listinoIntero = std::move(voci);
-        m_testiIntero = std::move(testi);
-        mostraListino();
-    }
     TreeViewList lista(*LVLis);
+    m_inStampa = true;
     finestreListe().stampaLista(lista, liste::TitoloListino(lbCategoria1->text(), voce(cbCat1),
                                                              lbCategoria2->text(), voce(cbCat2)));
-    if (intero) {
-        std::vector<TestiCompatti::Rif> codici;
-        TestiCompatti testi;
-        codici.reserve(m_listinoIntero.size());
-        for (const VoceListino& v : m_listinoIntero)
-            codici.push_back(testi.aggiungi(m_testiIntero.vista(v.codice)));
-        const QString cat1 = m_catListino1, cat2 = m_catListino2;
-        svuotaListino();
-        m_codiciListino = std::move(codici);
-        m_testiListino = std::move(testi);
-        m_catListino1 = cat1;
-        m_catListino2 = cat2;
-        mostraListino();
-    }
+    m_inStampa = false;
+    // What a whole print read is given back; another print reads it again.
+    lasciaListinoIntero();
+    m_interoLetto = false;
+    m_ultimaPagina = -1;
+    m_pagineDiSeguito = 0;
 }
 
 // ---------------------------------------------------------------- customers

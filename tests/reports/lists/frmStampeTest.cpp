@@ -265,9 +265,11 @@ TEST_P(frmStampeTest, TabsListsAndReportsThroughTheWindow) {
 
 // A price list longer than the rows read at once shows, and prints, every
 // article's row as the whole read gives it, in its order, whichever page the
-// view asks for first; after the print it shows them still.
+// view asks for first; after the print it shows them still. An article gone
+// since the list was read prints as its code alone, and the rows after it
+// keep their figures.
 TEST_P(frmStampeTest, ALongPriceListShowsAndPrintsTheWholeReadsRows) {
-    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1100) INSERT INTO ARTICOLI "
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2600) INSERT INTO ARTICOLI "
          "(AR_CODICE, AR_DESCRIZIONE, AR_COSTO, AR_PREZZO) SELECT 'P' || i, 'ART ' || (i % 37), (i % 7) + 0.5, "
          "i % 11 FROM n");
     // Stock rows for a third of them, typed in lower case, at their own costs.
@@ -279,11 +281,11 @@ TEST_P(frmStampeTest, ALongPriceListShowsAndPrintsTheWholeReadsRows) {
                               liste::TestoImporto(r.costoMedio), liste::TestoImporto(r.prezzo)}
                       .join('|');
     }));
-    ASSERT_EQ(attese.size(), 1100);
+    ASSERT_EQ(attese.size(), 2600);
     frmStampe& w = finestra();
     w.ListaArticoli();
     QAbstractItemModel& m = *w.LVLis->model();
-    ASSERT_EQ(m.rowCount(), 1100);
+    ASSERT_EQ(m.rowCount(), 2600);
     const auto riga = [&](int r) {
         QStringList c;
         for (int k = 0; k < 5; ++k)
@@ -291,7 +293,7 @@ TEST_P(frmStampeTest, ALongPriceListShowsAndPrintsTheWholeReadsRows) {
         return c.join('|');
     };
     // The last page first, then back to the first, then across a page's edge.
-    for (int r : {1099, 0, 255, 256, 512, 511})
+    for (int r : {2599, 0, 255, 256, 512, 511})
         EXPECT_EQ(riga(r), attese[r]) << r;
     QStringList stampate;
     finestreListe().stampaLista = [&](PrintableList& l, const QString&) {
@@ -303,11 +305,18 @@ TEST_P(frmStampeTest, ALongPriceListShowsAndPrintsTheWholeReadsRows) {
         }
     };
     w.cmdAvviaStampaListini_Click();
-    finestreListe().stampaLista = {};
     EXPECT_EQ(stampate, attese);
-    ASSERT_EQ(w.LVLis->model()->rowCount(), 1100);
+    const int via = static_cast<int>(attese.size() / 3);
+    const QString codice = attese[via].section('|', 0, 0);
+    exec("DELETE FROM ARTICOLI WHERE AR_CODICE=?", {codice});
+    stampate.clear();
+    w.cmdAvviaStampaListini_Click();
+    finestreListe().stampaLista = {};
+    attese[via] = codice + "||||";
+    EXPECT_EQ(stampate, attese);
+    ASSERT_EQ(w.LVLis->model()->rowCount(), 2600);
     QAbstractItemModel& dopo = *w.LVLis->model();
-    for (int r : {1099, 0, 700}) {
+    for (int r : {2599, 0, 700}) {
         QStringList c;
         for (int k = 0; k < 5; ++k)
             c << dopo.index(r, k).data().toString();
