@@ -846,6 +846,12 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
             return false;
         if (documenti.empty())
             return true;
+        // Room for every article's sums at once: grown a step at a time, the
+        // table of a million codes was built again twenty times.
+        if (!leggiRighe(
+                conn, QStringLiteral("SELECT COUNT(*) FROM ARTICOLI"), {},
+                [&](const Riga& r) { somme.riserva(static_cast<int>(r.numero(0))); }, [] {}, &passi))
+            return false;
         std::string piegato;
         int64_t ultimo = -1;
         const std::optional<double>* f = nullptr;
