@@ -34,6 +34,7 @@
 #include "widgets/stMultiButton.h"
 
 #include <QFontMetrics>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -712,14 +713,17 @@ void frmStampe::cmdAvviaStampaListini_Click() {
     };
     TreeViewList lista(*LVLis);
     m_inStampa = true;
+    // What a whole print read is given back, however the print ends; another
+    // print reads it again.
+    const auto fine = qScopeGuard([this] {
+        m_inStampa = false;
+        lasciaListinoIntero();
+        m_interoLetto = false;
+        m_ultimaPagina = -1;
+        m_pagineDiSeguito = 0;
+    });
     finestreListe().stampaLista(lista, liste::TitoloListino(lbCategoria1->text(), voce(cbCat1),
                                                              lbCategoria2->text(), voce(cbCat2)));
-    m_inStampa = false;
-    // What a whole print read is given back; another print reads it again.
-    lasciaListinoIntero();
-    m_interoLetto = false;
-    m_ultimaPagina = -1;
-    m_pagineDiSeguito = 0;
 }
 
 // ---------------------------------------------------------------- customers
