@@ -711,14 +711,24 @@ FormaGiacenze SceltaFormaGiacenze(db::Connection& conn, QDate giorno) {
 }
 
 static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
-                           const Avanzamento& avanzamento);
+                           const Avanzamento& avanzamento, bool compatto);
 static bool differenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo c,
                                    ReportMagazzino& report, const Avanzamento& avanzamento);
 
 bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
                     const Avanzamento& avanzamento) {
     try {
-        return giacenzeInData(conn, giorno, c, report, avanzamento);
+        return giacenzeInData(conn, giorno, c, report, avanzamento, false);
+    } catch (const RuntimeError& e) {
+        report = ReportMagazzino{};
+        return riportaGuasto(e);
+    }
+}
+
+bool GiacenzeInDataCompatte(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
+                            const Avanzamento& avanzamento) {
+    try {
+        return giacenzeInData(conn, giorno, c, report, avanzamento, true);
     } catch (const RuntimeError& e) {
         report = ReportMagazzino{};
         return riportaGuasto(e);
@@ -726,13 +736,14 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
 }
 
 static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
-                           const Avanzamento& avanzamento) {
+                           const Avanzamento& avanzamento, bool compatto) {
     report = ReportMagazzino{};
     PassiAvanzamento passi(avanzamento);
     if (!passi.chiedi())
         return false;
     report.chiavi = {QStringLiteral("codice"), QStringLiteral("descrizione"), QStringLiteral("giacenza"),
                      QStringLiteral("valore")};
+    report.compatte = RigheCompatte("ttnn");
     const FormaGiacenze forma = SceltaFormaGiacenze(conn, giorno);
     // The end of the day: its own movements count.
     const QDateTime fine(giorno.addDays(1), QTime(0, 0));
@@ -905,18 +916,27 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
                 if (!s || s->servizio || (soloNonNulle && s->giacenza == 0))
                     return;
                 // An empty code names no article.
-                const QString codice = r.testo(0);
-                if (codice.isEmpty())
+                const std::string_view codice = r.utf8(0);
+                if (codice.empty())
                     return;
                 const double q = comeLetta(s->giacenza, singola);
                 const int64_t m = milionesimi(q);
                 const Currency x = Currency::fromDouble(medio ? s->valore : q * (costoLetto ? r.numero(3) : s->costo));
                 totaleQuantita += m;
                 totaleValore += x;
-                report.righe.push_back({codice, r.testo(1), static_cast<double>(m) / 1e6, x.toDouble()});
+                if (compatto) {
+                    report.compatte.testo(codice);
+                    report.compatte.testo(r.nullo(1) ? std::string_view() : r.utf8(1));
+                    report.compatte.numero(static_cast<double>(m) / 1e6);
+                    report.compatte.numero(x.toDouble());
+                } else {
+                    report.righe.push_back(
+                        {QString::fromUtf8(codice), r.testo(1), static_cast<double>(m) / 1e6, x.toDouble()});
+                }
             },
             [&] {
                 report.righe.clear();
+                report.compatte.clear();
                 totaleQuantita = 0;
                 totaleValore = Currency();
             },

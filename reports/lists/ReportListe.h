@@ -5,6 +5,7 @@
 // stock reports. Every value is bound; the functions read, never write.
 
 #include "base/Avanzamento.h"
+#include "reports/lists/RigheCompatte.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -99,6 +100,7 @@ enum class Costo { Listino, Medio };
 struct ReportMagazzino {
     QStringList chiavi;           // the columns' keys (headers show "_" as ".")
     std::vector<QVariantList> righe; // one value a column
+    RigheCompatte compatte;          // or, for a long report that asked for it, the rows here
     QVariantList totali;          // the totals row: empty code, "----- TOTALI -----", the sums
     int primaColonnaNumerica = 2; // from 0: columns from here on are numbers
     QList<int> colonneValore;     // from 0: the amounts, in gFormatoValuta
@@ -126,6 +128,10 @@ FormaGiacenze SceltaFormaGiacenze(db::Connection& conn, QDate giorno);
 // report is then empty.
 bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo costo, ReportMagazzino& report,
                     const Avanzamento& avanzamento = {});
+// The same rows kept in `report.compatte` (`righe` stays empty): a window
+// that shows a million of them holds their values, not a list for each.
+bool GiacenzeInDataCompatte(db::Connection& conn, QDate giorno, Costo costo, ReportMagazzino& report,
+                            const Avanzamento& avanzamento = {});
 // The counted quantity of each article of this store's inventory against the
 // stock it replaced; one valuation for the count, the replaced stock and the
 // difference, so that val.diff = val.inv - val.prec.

@@ -811,7 +811,7 @@ void frmStampe::cmdAggiornaMag_Click() {
     // A failure is reported where it happens; a stopped read shows nothing.
     const bool ok = differenze ? liste::DifferenzeInventariali(m_conn, cbInventari->currentData().toDateTime(), costo,
                                                                r, lavoro.avanzamento())
-                               : liste::GiacenzeInData(m_conn, dpData->date(), costo, r, lavoro.avanzamento());
+                               : liste::GiacenzeInDataCompatte(m_conn, dpData->date(), costo, r, lavoro.avanzamento());
     if (!ok)
         return;
     for (int c = 0; c < r.chiavi.size(); ++c) {
@@ -822,6 +822,7 @@ void frmStampe::cmdAggiornaMag_Click() {
     // The amounts in the currency format; the totals row as it stands.
     for (int c : r.colonneValore)
         iGridStaMag->SetColFormat(r.chiavi[c], gFormatoValuta);
+    iGridStaMag->AddRows(std::move(r.compatte));
     iGridStaMag->AddRows(std::move(r.righe));
     for (int c : r.colonneValore)
         iGridStaMag->SetColFormat(r.chiavi[c], QString());

@@ -364,6 +364,39 @@ TEST_P(ReportListeTest, StockAtADateRowsByArticle) {
     }
 }
 
+// The compact rows a window asks for hold the same values, in the same
+// order, with the same totals, as the rows of the full read.
+TEST_P(ReportListeTest, StockAtADateCompactRowsMatchTheFullRead) {
+    articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.5});
+    articolo({.codice = "Z", .descrizione = "BURRO", .costo = 3.0});
+    articolo({.codice = "B", .descrizione = "BURRO", .costo = 1.0});
+    articolo({.codice = "K", .descrizione = "KIWI", .costo = 1.25});
+    articolo({.codice = "S", .descrizione = "SERVIZIO", .servizio = true});
+    articolo({.codice = "È1", .descrizione = "ÈNOTRIA ROSSO", .costo = 4.0});
+    documento("NEG1", "AQ", il(5, 1, 9), {{"A", 10.5, 1.1}, {"b", 2.25, 0.8}, {"S", 1, 1.0}, {"È1", 3, 2.0}});
+    inventario("NEG1", il(10, 1, 10), {{"A", -10.5, 1.1}}, {{"A", 4, 1.5}, {"Z", 1, 3.0}});
+    documento("NEG1", "AQ", il(12, 1, 9), {{"k", 3, 1.0}, {"NONCE", 2, 1.0}});
+    documento("NEG1", "VE", il(14, 1, 9), {{"Z", 1, 3.0}, {"È1", 0.5, 2.0}});
+    const QDate giorni[] = {{2026, 1, 6}, {2026, 1, 11}, {2026, 1, 15}};
+    for (const QDate& giorno : giorni)
+        for (Costo costo : {Costo::Medio, Costo::Listino}) {
+            const std::string caso = giorno.toString().toStdString() + " " + std::to_string(int(costo));
+            liste::ReportMagazzino intero, compatto;
+            ASSERT_TRUE(liste::GiacenzeInData(conn(), giorno, costo, intero));
+            ASSERT_TRUE(liste::GiacenzeInDataCompatte(conn(), giorno, costo, compatto));
+            ASSERT_FALSE(intero.righe.empty()) << caso;
+            EXPECT_TRUE(compatto.righe.empty()) << caso;
+            ASSERT_EQ(compatto.compatte.righe(), static_cast<int>(intero.righe.size())) << caso;
+            for (int r = 0; r < compatto.compatte.righe(); ++r)
+                for (int c = 0; c < intero.chiavi.size(); ++c)
+                    EXPECT_EQ(compatto.compatte.valore(r, c), intero.righe[static_cast<size_t>(r)][c])
+                        << caso << " row " << r << " column " << c;
+            EXPECT_EQ(compatto.totali, intero.totali) << caso;
+            EXPECT_EQ(compatto.chiavi, intero.chiavi);
+            EXPECT_EQ(compatto.colonneValore, intero.colonneValore);
+        }
+}
+
 // Rows keep their decimals; the quantity total is a whole number, the exact
 // sum rounded once, halves to even (rounded at each addition, 0,5 and 0,5
 // would give 0).
