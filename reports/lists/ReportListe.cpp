@@ -333,14 +333,18 @@ bool riportaGuasto(const RuntimeError& e) {
 
 // Runs a read on the server without compiling the statement: on these
 // one-pass reads compiling costs more than it saves. The setting lasts for a
-// transaction of its own; inside the caller's it is left alone.
+// transaction of its own; inside the caller's it is left alone. With
+// `memoria`, the read's sorts and groupings may take that much of the
+// server's memory (e.g. "256MB") before they spill to disk.
 template <typename Lettura>
-bool senzaCompilare(db::Connection& conn, Lettura leggi) {
+bool senzaCompilare(db::Connection& conn, Lettura leggi, const QString& memoria = {}) {
     if (conn.engine() != db::Engine::PostgreSQL || conn.transactionDepth() > 0)
         return leggi();
     db::Transaction t(conn);
     try {
         conn.execute(QStringLiteral("SET LOCAL jit = off"));
+        if (!memoria.isEmpty())
+            conn.execute(QStringLiteral("SET LOCAL work_mem = '%1'").arg(memoria));
     } catch (const RuntimeError&) {
         // A server that refuses the setting runs the read as it is.
         conn.clearErrors();
@@ -766,18 +770,8 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
         (forma.avanti ? QStringLiteral("R.RV_QUANTITA*C.CA_M_Q_ESI")
                       : QStringLiteral("CASE WHEN T.TV_CAUSALE='AI' THEN -R.RV_QUANTITA ELSE -R.RV_QUANTITA*"
                                        "C.CA_M_Q_ESI END"));
-    // The server reads the rows document by document through the index of
-    // folded stores: joined by hash it reads every row of the table, and its
-    // key would fold the store of every row it passes. Grouping a million
-    // codes costs it more than sending the rows, which are summed here.
-    const QString righe =
-        server ? QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE CROSS "
-                                "JOIN LATERAL (SELECT RV_CODART, RV_QUANTITA, RV_COSTO FROM MOVIMENTI_RIGHE WHERE "
-                                "lower(RV_CODPV::text)=lower(T.TV_CODPV::text) AND RV_ID=T.TV_ID OFFSET 0) R")
-               : QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV AND "
-                                "R.RV_ID=T.TV_ID INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE");
-    // Both engines send the rows, summed here: grouping a million codes by
-    // their folded text had the embedded engine sort every row.
+    // The embedded engine sends the rows, summed here: grouping a million
+    // codes by their folded text had it sort every row.
     // The store's documents that move the stock between the two ends.
     QString documentiDelPeriodo = QStringLiteral(" WHERE T.TV_CODPV=?");
     QVariantList valori{gCodPV};
@@ -795,13 +789,29 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
                                               "T.TV_DATORA=?) OR (T.TV_CAUSALE<>'AI' AND T.TV_DATORA<?))");
         valori << fine << forma.inventario << forma.inventario;
     }
+    // The server sums each code's rows itself: sent one by one, the rows of
+    // a large shop took more time on the way and more memory in the client
+    // than the sums. The period's documents are picked first, with their
+    // reasons (a hundred thousand), and the store's rows joined to them by
+    // number: joined row by row, each row compared reasons case-blind. The
+    // rows are grouped by the code as typed, which the server hashes as
+    // bytes; the few spellings of one article meet here by the folded code.
+    const QString quantitaServer = QString(quantita)
+                                       .replace(QStringLiteral("T.TV_CAUSALE"), QStringLiteral("D.TV_CAUSALE"))
+                                       .replace(QStringLiteral("C.CA_M_Q_ESI"), QStringLiteral("D.CA_M_Q_ESI"));
     const QString sql =
-        QStringLiteral("SELECT LOWER(R.RV_CODART) AS chiave, %1 AS giacenza%2 FROM %3")
-            .arg(quantita,
-                 medio ? QStringLiteral(", %1 AS valore").arg(quantita + QStringLiteral("*COALESCE(R.RV_COSTO,0)"))
-                       : QString(),
-                 righe) +
-        documentiDelPeriodo;
+        QStringLiteral("WITH D AS MATERIALIZED (SELECT T.TV_ID, T.TV_CAUSALE, C.CA_M_Q_ESI FROM MOVIMENTI_TESTATE T "
+                       "INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE") +
+        documentiDelPeriodo +
+        QStringLiteral(") SELECT LOWER(R.RV_CODART::text) AS chiave, SUM(%1) AS giacenza%2 FROM MOVIMENTI_RIGHE R "
+                       "INNER JOIN D ON R.RV_ID=D.TV_ID WHERE lower(R.RV_CODPV::text)=lower(?::text) GROUP BY "
+                       "R.RV_CODART::text")
+            .arg(quantitaServer,
+                 medio ? QStringLiteral(", SUM(%1) AS valore")
+                             .arg(quantitaServer + QStringLiteral("*COALESCE(R.RV_COSTO,0)"))
+                       : QString());
+    QVariantList valoriServer = valori;
+    valoriServer << gCodPV;
     // An article whose stock at the end of the day is nothing is left out.
     const bool soloNonNulle = true;
     struct Somme {
@@ -821,7 +831,7 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
     const auto leggiMovimenti = [&] {
         if (server)
             return leggiRighe(
-                conn, sql, valori,
+                conn, sql, valoriServer,
                 [&](const Riga& r) {
                     if (somme.vuota())
                         somme.riserva(r.conteggio());
@@ -942,9 +952,10 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
             },
             &passi);
     };
-    // The server's estimate of the rows read a document at a time is far too
-    // high, and would have it compile the statement first.
-    if (!senzaCompilare(conn, leggi)) {
+    // The server's estimate of the rows is far too high, and would have it
+    // compile the statement first; its sums of a million codes take some
+    // 150 MB, which its default memory for a grouping would spill to disk.
+    if (!senzaCompilare(conn, leggi, QStringLiteral("256MB"))) {
         report = ReportMagazzino{};
         return false;
     }
