@@ -225,11 +225,14 @@ public:
         if (m_voci.empty())
             return nullptr;
         const size_t h = std::hash<std::string_view>{}(codice);
+        const uint64_t segno = segnoDi(h);
         for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
-            const uint32_t p = m_posti[i];
+            const uint64_t p = m_posti[i];
             if (p == 0)
                 return nullptr;
-            Elemento& e = m_voci[p - 1];
+            if ((p & ~kIndice) != segno)
+                continue;
+            Elemento& e = m_voci[(p & kIndice) - 1];
             if (e.hash == h && e.codice == codice)
                 return &e.voce;
         }
@@ -238,14 +241,17 @@ public:
         if ((m_voci.size() + 1) * 2 > m_posti.size())
             rifai(std::max<size_t>(1024, m_posti.size() * 2));
         const size_t h = std::hash<std::string_view>{}(codice);
+        const uint64_t segno = segnoDi(h);
         for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
-            uint32_t& p = m_posti[i];
+            uint64_t& p = m_posti[i];
             if (p == 0) {
                 m_voci.push_back({std::string(codice), h, Voce{}});
-                p = static_cast<uint32_t>(m_voci.size());
+                p = segno | m_voci.size();
                 return m_voci.back().voce;
             }
-            Elemento& e = m_voci[p - 1];
+            if ((p & ~kIndice) != segno)
+                continue;
+            Elemento& e = m_voci[(p & kIndice) - 1];
             if (e.hash == h && e.codice == codice)
                 return e.voce;
         }
@@ -259,16 +265,21 @@ private:
             size_t i = m_voci[k].hash & m_maschera;
             while (m_posti[i] != 0)
                 i = (i + 1) & m_maschera;
-            m_posti[i] = static_cast<uint32_t>(k + 1);
+            m_posti[i] = segnoDi(m_voci[k].hash) | (k + 1);
         }
     }
+    // A slot holds its entry's index + 1 in the low half and the high half
+    // of the entry's hash in the other: a probe passes other codes' slots
+    // without a visit to their entries, scattered over a table of a million.
+    static constexpr uint64_t kIndice = 0xffffffffULL;
+    static uint64_t segnoDi(size_t h) { return (static_cast<uint64_t>(h) >> 32) << 32; }
     struct Elemento {
         std::string codice;
         size_t hash;
         Voce voce;
     };
     std::vector<Elemento> m_voci;
-    std::vector<uint32_t> m_posti; // 0 free, else an entry's index + 1
+    std::vector<uint64_t> m_posti; // 0 free, else a hash's high half and an entry's index + 1
     size_t m_maschera = 0;
 };
 
