@@ -61,6 +61,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 
@@ -326,9 +327,23 @@ void ListinoStampa(benchmark::State& state, test::Engine engine, bool pdf) {
             setInstalledPrinterCountHook({});
             currentPrinter().setOutputFormat(QPrinter::NativeFormat);
             if (pdf) {
-                state.counters["pdf_MB"] =
-                    static_cast<double>(QFileInfo(cartella.filePath(QStringLiteral("listino.pdf"))).size()) / 1048576.0;
-                QFile::remove(cartella.filePath(QStringLiteral("listino.pdf")));
+                const QString nome = cartella.filePath(QStringLiteral("listino.pdf"));
+                state.counters["pdf_MB"] = static_cast<double>(QFileInfo(nome).size()) / 1048576.0;
+                // No preview to ask: the pages are those the file's page tree
+                // counts (its root's count, written last).
+                QFile file(nome);
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QByteArray testo = file.readAll();
+                    const qsizetype i = testo.lastIndexOf("/Count ");
+                    if (i >= 0) {
+                        qsizetype fine = i + 7;
+                        while (fine < testo.size() && std::isdigit(static_cast<unsigned char>(testo[fine])))
+                            ++fine;
+                        pagine = testo.mid(i + 7, fine - i - 7).toInt();
+                    }
+                }
+                file.close();
+                QFile::remove(nome);
             }
         });
     state.counters["pages"] = pagine;

@@ -49,8 +49,13 @@ public:
     explicit ModelloGriglia(QObject* parent) : QAbstractTableModel(parent) {}
 
     std::vector<Colonna> cols;
+    // The first rows, when a long report came compact; `rows` follow them.
+    RigheCompatte compatte;
+    QHash<qint64, QVariant> valoriCompatte; // values set since in compact rows, by chiave()
     std::vector<QVariantList> rows;
     QHash<qint64, QString> formatiCella; // a cell's own format, by row * 65536 + column
+
+    int righe() const { return compatte.righe() + static_cast<int>(rows.size()); }
 
     static qint64 chiave(int r, int c) { return static_cast<qint64>(r) * 65536 + c; }
 
@@ -62,7 +67,22 @@ public:
         if (dopo == f.begin()) return {};
         return std::prev(dopo)->second;
     }
-    QVariant valore(int r, int c) const { return rows[static_cast<size_t>(r)].value(c); }
+    QVariant valore(int r, int c) const {
+        const int n = compatte.righe();
+        if (r >= n) return rows[static_cast<size_t>(r - n)].value(c);
+        if (!valoriCompatte.isEmpty()) {
+            const auto it = valoriCompatte.constFind(chiave(r, c));
+            if (it != valoriCompatte.constEnd()) return it.value();
+        }
+        return compatte.valore(r, c);
+    }
+    void imposta(int r, int c, const QVariant& v) {
+        const int n = compatte.righe();
+        if (r >= n)
+            rows[static_cast<size_t>(r - n)][c] = v;
+        else
+            valoriCompatte.insert(chiave(r, c), v);
+    }
     QString testo(int r, int c) const {
         const QVariant v = valore(r, c);
         const QString fmt = formato(r, c);
@@ -76,11 +96,11 @@ public:
     }
     void aggiungiRighe(int quante, const std::function<void()>& cambia) {
         if (quante <= 0) return;
-        const int primo = static_cast<int>(rows.size());
+        const int primo = righe();
         beginInsertRows({}, primo, primo + quante - 1);
         cambia();
         for (Colonna& c : cols)
-            if (c.check) c.spunte.resize(rows.size(), 0);
+            if (c.check) c.spunte.resize(static_cast<size_t>(righe()), 0);
         endInsertRows();
     }
     void aggiungiColonna(Colonna col) {
@@ -94,7 +114,7 @@ public:
     void intestazioni(int primo, int ultimo) { emit headerDataChanged(Qt::Horizontal, primo, ultimo); }
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows.size());
+        return parent.isValid() ? 0 : righe();
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(cols.size());
@@ -149,6 +169,8 @@ void GrigliaReport::Clear() {
     m_modello->reset([this] {
         m_modello->rows.clear();
         m_modello->rows.shrink_to_fit();
+        m_modello->compatte = RigheCompatte();
+        m_modello->valoriCompatte.clear();
         m_modello->cols.clear();
         m_modello->formatiCella.clear();
     });
@@ -158,6 +180,8 @@ void GrigliaReport::ClearRows() {
     m_modello->reset([this] {
         m_modello->rows.clear();
         m_modello->rows.shrink_to_fit();
+        m_modello->compatte = RigheCompatte();
+        m_modello->valoriCompatte.clear();
         m_modello->formatiCella.clear();
         for (ModelloGriglia::Colonna& c : m_modello->cols) {
             c.spunte.clear();
@@ -185,7 +209,7 @@ int GrigliaReport::AddCol(const QString& key, const QString& header, Qt::Alignme
 void GrigliaReport::SetColCheck(const QString& key) {
     ModelloGriglia::Colonna& col = m_modello->cols[static_cast<size_t>(colonna(key))];
     col.check = true;
-    col.spunte.resize(m_modello->rows.size(), 0);
+    col.spunte.resize(static_cast<size_t>(m_modello->righe()), 0);
     m_modello->reset([] {});
 }
 
@@ -210,7 +234,7 @@ void GrigliaReport::resizeColumnsToContents() {
 }
 
 int GrigliaReport::ColCount() const { return static_cast<int>(m_modello->cols.size()); }
-int GrigliaReport::RowCount() const { return static_cast<int>(m_modello->rows.size()); }
+int GrigliaReport::RowCount() const { return m_modello->righe(); }
 
 QStringList GrigliaReport::ColKeys() const {
     QStringList out;
@@ -253,6 +277,21 @@ void GrigliaReport::AddRows(std::vector<QVariantList>&& righe) {
     righe.clear();
 }
 
+void GrigliaReport::AddRows(RigheCompatte&& righe) {
+    if (righe.vuota()) return;
+    if (RowCount() > 0) {
+        // Compact rows lead the grid; after others they are kept as lists.
+        std::vector<QVariantList> liste(static_cast<size_t>(righe.righe()));
+        for (int r = 0; r < righe.righe(); ++r)
+            for (int c = 0; c < righe.colonne(); ++c) liste[static_cast<size_t>(r)] << righe.valore(r, c);
+        righe.clear();
+        AddRows(std::move(liste));
+        return;
+    }
+    m_modello->aggiungiRighe(righe.righe(), [&] { m_modello->compatte = std::move(righe); });
+    righe = RigheCompatte();
+}
+
 QVariant GrigliaReport::CellValue(int row, const QString& key) const {
     return m_modello->valore(riga(row), colonna(key));
 }
@@ -260,7 +299,7 @@ QVariant GrigliaReport::CellValue(int row, const QString& key) const {
 void GrigliaReport::SetCellValue(int row, const QString& key, const QVariant& value) {
     const int c = colonna(key);
     const int r = riga(row);
-    m_modello->rows[static_cast<size_t>(r)][c] = value;
+    m_modello->imposta(r, c, value);
     m_modello->cella(r, c);
 }
 

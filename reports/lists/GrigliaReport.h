@@ -9,6 +9,7 @@
 // the cell is shown or read: a report of a million rows holds its values
 // once, and filling it formats nothing.
 
+#include "reports/lists/RigheCompatte.h"
 #include "shell/PrintSources.h"
 
 #include <QHash>
@@ -78,6 +79,8 @@ public:
     // Appends rows of values, one a column in column order, at once: a long
     // report's rows are moved in, not copied. Formats are the columns'.
     void AddRows(std::vector<QVariantList>&& righe);
+    // The same for rows held compact (kept so while they lead the grid).
+    void AddRows(RigheCompatte&& righe);
     QVariant CellValue(int row, const QString& key) const;
     void SetCellValue(int row, const QString& key, const QVariant& value);
     // A Format pattern for the cell's value; the empty text shows it as it is.

@@ -14,6 +14,7 @@
 #include "db/SqlDialect.h"
 #include "db/StatementCache.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -25,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace bn::liste {
@@ -223,11 +225,14 @@ public:
         if (m_voci.empty())
             return nullptr;
         const size_t h = std::hash<std::string_view>{}(codice);
+        const uint64_t segno = segnoDi(h);
         for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
-            const uint32_t p = m_posti[i];
+            const uint64_t p = m_posti[i];
             if (p == 0)
                 return nullptr;
-            Elemento& e = m_voci[p - 1];
+            if ((p & ~kIndice) != segno)
+                continue;
+            Elemento& e = m_voci[(p & kIndice) - 1];
             if (e.hash == h && e.codice == codice)
                 return &e.voce;
         }
@@ -236,14 +241,17 @@ public:
         if ((m_voci.size() + 1) * 2 > m_posti.size())
             rifai(std::max<size_t>(1024, m_posti.size() * 2));
         const size_t h = std::hash<std::string_view>{}(codice);
+        const uint64_t segno = segnoDi(h);
         for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
-            uint32_t& p = m_posti[i];
+            uint64_t& p = m_posti[i];
             if (p == 0) {
                 m_voci.push_back({std::string(codice), h, Voce{}});
-                p = static_cast<uint32_t>(m_voci.size());
+                p = segno | m_voci.size();
                 return m_voci.back().voce;
             }
-            Elemento& e = m_voci[p - 1];
+            if ((p & ~kIndice) != segno)
+                continue;
+            Elemento& e = m_voci[(p & kIndice) - 1];
             if (e.hash == h && e.codice == codice)
                 return e.voce;
         }
@@ -257,40 +265,72 @@ private:
             size_t i = m_voci[k].hash & m_maschera;
             while (m_posti[i] != 0)
                 i = (i + 1) & m_maschera;
-            m_posti[i] = static_cast<uint32_t>(k + 1);
+            m_posti[i] = segnoDi(m_voci[k].hash) | (k + 1);
         }
     }
+    // A slot holds its entry's index + 1 in the low half and the high half
+    // of the entry's hash in the other: a probe passes other codes' slots
+    // without a visit to their entries, scattered over a table of a million.
+    static constexpr uint64_t kIndice = 0xffffffffULL;
+    static uint64_t segnoDi(size_t h) { return (static_cast<uint64_t>(h) >> 32) << 32; }
     struct Elemento {
         std::string codice;
         size_t hash;
         Voce voce;
     };
     std::vector<Elemento> m_voci;
-    std::vector<uint32_t> m_posti; // 0 free, else an entry's index + 1
+    std::vector<uint64_t> m_posti; // 0 free, else a hash's high half and an entry's index + 1
     size_t m_maschera = 0;
 };
 
+// Folds an embedded database's code as its LOWER does (ASCII letters only),
+// into `piegato`: the engine folding a million codes costs more than this.
+std::string_view piegaAscii(std::string_view codice, std::string& piegato) {
+    piegato.assign(codice.data(), codice.size());
+    for (char& ch : piegato)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    return piegato;
+}
+
 // Every article in description order (the description index's own order,
-// read from it alone), with its folded code third and, with `costo`, its
-// own cost fourth.
+// read from it alone), handed with its folded code (none for a null code);
+// with `costo`, its own cost is the row's fourth column.
 template <typename F>
 bool leggiArticoli(db::Connection& conn, bool costo, F articolo, std::function<void()> daCapo,
                    PassiAvanzamento* passi) {
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    std::string piegato;
     return leggiRighe(conn,
-                      QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE)%1 FROM ARTICOLI ORDER BY "
+                      QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, %1%2 FROM ARTICOLI ORDER BY "
                                      "AR_DESCRIZIONE, AR_CODICE")
-                          .arg(costo ? QStringLiteral(", AR_COSTO") : QString()),
-                      {}, articolo, daCapo, passi);
+                          .arg(server ? QStringLiteral("LOWER(AR_CODICE)") : QStringLiteral("NULL"),
+                               costo ? QStringLiteral(", AR_COSTO") : QString()),
+                      {},
+                      [&](const Riga& r) {
+                          if (r.nullo(0))
+                              articolo(r, std::optional<std::string_view>());
+                          else
+                              articolo(r, server ? r.utf8(2) : piegaAscii(r.utf8(0), piegato));
+                      },
+                      daCapo, passi);
 }
 
 // Valued at the articles' own costs, the server reads them apart, in one
 // pass over the table, into the entries of their codes: read in description
 // order, each would take a visit from the index to the article's row.
 template <typename Voce> bool leggiCosti(db::Connection& conn, PerCodice<Voce>& voci, PassiAvanzamento* passi) {
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    std::string piegato;
     return leggiRighe(
-        conn, QStringLiteral("SELECT LOWER(AR_CODICE), AR_COSTO FROM ARTICOLI WHERE AR_COSTO IS NOT NULL"), {},
+        conn,
+        QStringLiteral("SELECT %1, AR_COSTO FROM ARTICOLI WHERE AR_COSTO IS NOT NULL")
+            .arg(server ? QStringLiteral("LOWER(AR_CODICE)") : QStringLiteral("AR_CODICE")),
+        {},
         [&](const Riga& r) {
-            if (Voce* v = r.nullo(0) ? nullptr : voci.trova(r.utf8(0)))
+            if (r.nullo(0))
+                return;
+            if (Voce* v = voci.trova(server ? r.utf8(0) : piegaAscii(r.utf8(0), piegato)))
                 v->costo = r.numero(1);
         },
         [] {}, passi);
@@ -304,14 +344,18 @@ bool riportaGuasto(const RuntimeError& e) {
 
 // Runs a read on the server without compiling the statement: on these
 // one-pass reads compiling costs more than it saves. The setting lasts for a
-// transaction of its own; inside the caller's it is left alone.
+// transaction of its own; inside the caller's it is left alone. With
+// `memoria`, the read's sorts and groupings may take that much of the
+// server's memory (e.g. "256MB") before they spill to disk.
 template <typename Lettura>
-bool senzaCompilare(db::Connection& conn, Lettura leggi) {
+bool senzaCompilare(db::Connection& conn, Lettura leggi, const QString& memoria = {}) {
     if (conn.engine() != db::Engine::PostgreSQL || conn.transactionDepth() > 0)
         return leggi();
     db::Transaction t(conn);
     try {
         conn.execute(QStringLiteral("SET LOCAL jit = off"));
+        if (!memoria.isEmpty())
+            conn.execute(QStringLiteral("SET LOCAL work_mem = '%1'").arg(memoria));
     } catch (const RuntimeError&) {
         // A server that refuses the setting runs the read as it is.
         conn.clearErrors();
@@ -329,87 +373,147 @@ QString TestoQuantita(double q) { return testoMilionesimi(milionesimi(q)); }
 
 QString TestoImporto(double valore) { return valuta(valore); }
 
+namespace {
+
+// The article's stock rows of the main warehouse (0) of every store and
+// variant: the other warehouses hold their own costs. The average cost
+// weighs each row's cost (its average, or the article's cost where the row
+// has none) by the stock it holds: a row at zero or below holds none, and
+// counted with its sign it turned the average upside down. Without stock on
+// hand it is the rows' own costs, and without rows the article's cost, as the
+// rest of the program takes it. The rows are summed by folded code, those
+// that take the article's cost apart from those with their own.
+struct Scorte {
+    double q = 0;         // on hand, over the rows with stock
+    double qcPropri = 0;  // on hand times the rows' own costs
+    double qArticolo = 0; // on hand in rows costed at the article's cost
+    double cPropri = 0;   // the rows' own costs
+    double nArticolo = 0; // rows costed at the article's cost
+    double n = 0;         // rows
+};
+
+// The sums by folded code of the main warehouse's rows that `filtro` (an
+// SQL condition on MG_CODART, empty for every row) keeps.
+QString scorteSql(const QString& filtro) {
+    return QStringLiteral(
+               "SELECT LOWER(MG_CODART), SUM(CASE WHEN MG_Q_ESI>0 THEN MG_Q_ESI ELSE 0 END), SUM(CASE WHEN "
+               "MG_Q_ESI>0 AND MG_C_MED>0 THEN MG_Q_ESI*MG_C_MED ELSE 0 END), SUM(CASE WHEN MG_Q_ESI>0 AND "
+               "MG_C_MED>0 THEN 0 WHEN MG_Q_ESI>0 THEN MG_Q_ESI ELSE 0 END), SUM(CASE WHEN MG_C_MED>0 THEN MG_C_MED "
+               "ELSE 0 END), SUM(CASE WHEN MG_C_MED>0 THEN 0 ELSE 1 END), COUNT(*) FROM MAGAZZINO WHERE "
+               "MG_NUMMAG=0%1 GROUP BY LOWER(MG_CODART)")
+        .arg(filtro.isEmpty() ? QString() : QStringLiteral(" AND ") + filtro);
+}
+
+bool leggiScorte(db::Connection& conn, const QString& sql, const QVariantList& valori, PerCodice<Scorte>& scorte,
+                 PassiAvanzamento* passi) {
+    return leggiRighe(
+        conn, sql, valori,
+        [&](const Riga& r) {
+            if (scorte.vuota())
+                scorte.riserva(r.conteggio());
+            if (r.nullo(0))
+                return;
+            Scorte& s = scorte.voce(r.utf8(0));
+            s = {r.numero(1), r.numero(2), r.numero(3), r.numero(4), r.numero(5), r.numero(6)};
+        },
+        [&] { scorte = {}; }, passi);
+}
+
+double costoMedio(const Scorte* s, double costo) {
+    if (s && s->q > 0)
+        return (s->qcPropri + costo * s->qArticolo) / s->q;
+    if (s && s->n > 0)
+        return (s->cPropri + costo * s->nArticolo) / s->n;
+    return costo;
+}
+
+// The price list's filter on the categories and its order.
+struct SceltaListino {
+    QString filtro; // " AND ..." on ARTICOLI, empty for every article
+    QVariantList valori;
+    QString ordine;
+};
+
+SceltaListino sceltaListino(db::Connection& conn, const QString& cat1, const QString& cat2) {
+    SceltaListino s;
+    if (!cat1.isEmpty()) {
+        s.filtro += QStringLiteral(" AND AR_CATMER1=?");
+        s.valori << cat1;
+    }
+    if (!cat2.isEmpty()) {
+        s.filtro += QStringLiteral(" AND AR_CATMER2=?");
+        s.valori << cat2;
+    }
+    s.ordine = s.filtro.isEmpty() ? QStringLiteral("AR_DESCRIZIONE, AR_CODICE")
+                                  : conn.caseBlindOrder(QStringLiteral("AR_DESCRIZIONE")) + QStringLiteral(", ") +
+                                        conn.caseBlindOrder(QStringLiteral("AR_CODICE"));
+    return s;
+}
+
+} // namespace
+
 bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat2,
                    const std::function<void(RigaListino&&)>& riga, const Avanzamento& avanzamento) {
     try {
-        QString filtro;
-        QVariantList valori;
-        if (!cat1.isEmpty()) {
-            filtro += QStringLiteral(" AND AR_CATMER1=?");
-            valori << cat1;
-        }
-        if (!cat2.isEmpty()) {
-            filtro += QStringLiteral(" AND AR_CATMER2=?");
-            valori << cat2;
-        }
-        // The article's stock rows of the main warehouse (0) of every store
-        // and variant: the other warehouses hold their own costs. The average
-        // cost weighs each row's cost (its average, or the article's cost where
-        // the row has none) by the stock it holds: a row at zero or below holds
-        // none, and counted with its sign it turned the average upside down.
-        // Without stock on hand it is the rows' own costs, and without rows the
-        // article's cost, as the rest of the program takes it.
-        // The stock table is read once, summed by folded code, with the rows
-        // that take the article's cost apart from those with their own; the
-        // articles are then read in description order and matched here. Looked
-        // up article by article, a million articles took three reads each.
-        struct Scorte {
-            double q = 0;       // on hand, over the rows with stock
-            double qcPropri = 0; // on hand times the rows' own costs
-            double qArticolo = 0; // on hand in rows costed at the article's cost
-            double cPropri = 0;  // the rows' own costs
-            double nArticolo = 0; // rows costed at the article's cost
-            double n = 0;        // rows
-        };
+        const SceltaListino scelta = sceltaListino(conn, cat1, cat2);
+        // The stock table is read once, summed by folded code; the articles
+        // are then read in description order and matched here. Looked up
+        // article by article, a million articles took three reads each.
         PerCodice<Scorte> scorte;
         PassiAvanzamento passi(avanzamento);
         if (!passi.chiedi())
             return false;
-        const QString scorteSql =
-            QStringLiteral(
-                "SELECT LOWER(MG_CODART), SUM(CASE WHEN MG_Q_ESI>0 THEN MG_Q_ESI ELSE 0 END), SUM(CASE WHEN "
-                "MG_Q_ESI>0 AND MG_C_MED>0 THEN MG_Q_ESI*MG_C_MED ELSE 0 END), SUM(CASE WHEN MG_Q_ESI>0 AND "
-                "MG_C_MED>0 THEN 0 WHEN MG_Q_ESI>0 THEN MG_Q_ESI ELSE 0 END), SUM(CASE WHEN MG_C_MED>0 THEN MG_C_MED "
-                "ELSE 0 END), SUM(CASE WHEN MG_C_MED>0 THEN 0 ELSE 1 END), COUNT(*) FROM MAGAZZINO WHERE "
-                "MG_NUMMAG=0%1 GROUP BY LOWER(MG_CODART)")
-                .arg(filtro.isEmpty()
-                         ? QString()
-                         : QStringLiteral(" AND MG_CODART IN (SELECT AR_CODICE FROM ARTICOLI WHERE 1=1%1)").arg(filtro));
-        if (!leggiRighe(
-                conn, scorteSql, valori,
-                [&](const Riga& r) {
-                    if (scorte.vuota())
-                        scorte.riserva(r.conteggio());
-                    if (r.nullo(0))
-                        return;
-                    Scorte& s = scorte.voce(r.utf8(0));
-                    s = {r.numero(1), r.numero(2), r.numero(3), r.numero(4), r.numero(5), r.numero(6)};
-                },
-                [&] { scorte = {}; }, &passi))
-            return false;
-        const QString ordine = filtro.isEmpty()
-                                   ? QStringLiteral("AR_DESCRIZIONE, AR_CODICE")
-                                   : conn.caseBlindOrder(QStringLiteral("AR_DESCRIZIONE")) + QStringLiteral(", ") +
-                                         conn.caseBlindOrder(QStringLiteral("AR_CODICE"));
+        const QString delleScelte =
+            scelta.filtro.isEmpty()
+                ? QString()
+                : QStringLiteral("MG_CODART IN (SELECT AR_CODICE FROM ARTICOLI WHERE 1=1%1)").arg(scelta.filtro);
+        if (conn.engine() == db::Engine::PostgreSQL) {
+            if (!leggiScorte(conn, scorteSql(delleScelte), scelta.valori, scorte, &passi))
+                return false;
+        } else {
+            // The embedded engine sorted every stock row to group them by
+            // folded code: the rows are summed here as the table gives them,
+            // each sum as the grouped read makes it.
+            std::string piegato;
+            if (!leggiRighe(
+                    conn,
+                    QStringLiteral("SELECT MG_CODART, MG_Q_ESI, MG_C_MED FROM MAGAZZINO WHERE MG_NUMMAG=0%1")
+                        .arg(delleScelte.isEmpty() ? QString() : QStringLiteral(" AND ") + delleScelte),
+                    scelta.valori,
+                    [&](const Riga& r) {
+                        Scorte& s = scorte.voce(piegaAscii(r.utf8(0), piegato));
+                        // Null is no stock and no cost of its own.
+                        const double q = r.numero(1);
+                        const double c = r.numero(2);
+                        if (q > 0) {
+                            s.q += q;
+                            if (c > 0)
+                                s.qcPropri += q * c;
+                            else
+                                s.qArticolo += q;
+                        }
+                        if (c > 0)
+                            s.cPropri += c;
+                        else
+                            s.nArticolo += 1;
+                        s.n += 1;
+                    },
+                    [&] { scorte = {}; }, &passi))
+                return false;
+        }
         return leggiRighe(
             conn,
             QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE), AR_COSTO, AR_PREZZO FROM ARTICOLI "
                            "WHERE 1=1%1 ORDER BY %2")
-                .arg(filtro, ordine),
-            valori,
+                .arg(scelta.filtro, scelta.ordine),
+            scelta.valori,
             [&](const Riga& r) {
                 RigaListino l;
                 l.codice = r.testo(0);
                 l.descrizione = r.testo(1);
                 l.costo = r.numero(3);
                 l.prezzo = r.numero(4);
-                const Scorte* s = r.nullo(2) ? nullptr : scorte.trova(r.utf8(2));
-                if (s && s->q > 0)
-                    l.costoMedio = (s->qcPropri + l.costo * s->qArticolo) / s->q;
-                else if (s && s->n > 0)
-                    l.costoMedio = (s->cPropri + l.costo * s->nArticolo) / s->n;
-                else
-                    l.costoMedio = l.costo;
+                l.costoMedio = costoMedio(r.nullo(2) ? nullptr : scorte.trova(r.utf8(2)), l.costo);
                 riga(std::move(l));
             },
             // The rows handed over cannot be taken back: the read ends as failed.
@@ -417,6 +521,77 @@ bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat
     } catch (const RuntimeError& e) {
         return riportaGuasto(e);
     }
+}
+
+bool CodiciListino(db::Connection& conn, const QString& cat1, const QString& cat2,
+                   const std::function<void(QStringView codice)>& codice, const Avanzamento& avanzamento) {
+    try {
+        const SceltaListino scelta = sceltaListino(conn, cat1, cat2);
+        PassiAvanzamento passi(avanzamento);
+        if (!passi.chiedi())
+            return false;
+        // The codes alone: unfiltered, the description index holds them in
+        // the list's order, and no article's row is visited.
+        return leggiRighe(
+            conn, QStringLiteral("SELECT AR_CODICE FROM ARTICOLI WHERE 1=1%1 ORDER BY %2").arg(scelta.filtro, scelta.ordine),
+            scelta.valori, [&](const Riga& r) { codice(r.testo(0)); },
+            [] { throw RuntimeError(3021, QStringLiteral("Lettura degli articoli interrotta")); }, &passi);
+    } catch (const RuntimeError& e) {
+        return riportaGuasto(e);
+    }
+}
+
+bool RigheListino(db::Connection& conn, const QStringList& codici, std::vector<RigaListino>& righe) {
+    std::vector<RigaListino> nuove(static_cast<size_t>(codici.size()));
+    QHash<QString, qsizetype> posto;
+    for (qsizetype i = 0; i < codici.size(); ++i) {
+        nuove[static_cast<size_t>(i)].codice = codici[i];
+        nuove[static_cast<size_t>(i)].trovato = false;
+        posto.insert(codici[i], i);
+    }
+    if (codici.isEmpty()) {
+        righe = std::move(nuove);
+        return true;
+    }
+    try {
+        QStringList segni;
+        QVariantList valori;
+        for (const QString& c : codici) {
+            segni << QStringLiteral("?");
+            valori << c;
+        }
+        const QString lista = segni.join(QLatin1Char(','));
+        PerCodice<Scorte> scorte;
+        if (!leggiScorte(conn, scorteSql(QStringLiteral("MG_CODART IN (%1)").arg(lista)), valori, scorte, nullptr))
+            return false;
+        bool letto = leggiRighe(
+            conn,
+            QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE), AR_COSTO, AR_PREZZO FROM ARTICOLI "
+                           "WHERE AR_CODICE IN (%1)")
+                .arg(lista),
+            valori,
+            [&](const Riga& r) {
+                const auto p = posto.constFind(r.testo(0));
+                if (p == posto.constEnd())
+                    return;
+                RigaListino& l = nuove[static_cast<size_t>(p.value())];
+                l.trovato = true;
+                l.descrizione = r.testo(1);
+                l.costo = r.numero(3);
+                l.prezzo = r.numero(4);
+                l.costoMedio = costoMedio(r.nullo(2) ? nullptr : scorte.trova(r.utf8(2)), l.costo);
+            },
+            [&] {
+                for (RigaListino& l : nuove)
+                    l = RigaListino{l.codice, {}, 0, 0, 0, false};
+            });
+        if (!letto)
+            return false;
+    } catch (const RuntimeError& e) {
+        return riportaGuasto(e);
+    }
+    righe = std::move(nuove);
+    return true;
 }
 
 QString TitoloListino(const QString& caption1, const std::optional<QString>& voce1, const QString& caption2,
@@ -551,14 +726,24 @@ FormaGiacenze SceltaFormaGiacenze(db::Connection& conn, QDate giorno) {
 }
 
 static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
-                           const Avanzamento& avanzamento);
+                           const Avanzamento& avanzamento, bool compatto);
 static bool differenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo c,
                                    ReportMagazzino& report, const Avanzamento& avanzamento);
 
 bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
                     const Avanzamento& avanzamento) {
     try {
-        return giacenzeInData(conn, giorno, c, report, avanzamento);
+        return giacenzeInData(conn, giorno, c, report, avanzamento, false);
+    } catch (const RuntimeError& e) {
+        report = ReportMagazzino{};
+        return riportaGuasto(e);
+    }
+}
+
+bool GiacenzeInDataCompatte(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
+                            const Avanzamento& avanzamento) {
+    try {
+        return giacenzeInData(conn, giorno, c, report, avanzamento, true);
     } catch (const RuntimeError& e) {
         report = ReportMagazzino{};
         return riportaGuasto(e);
@@ -566,13 +751,14 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
 }
 
 static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
-                           const Avanzamento& avanzamento) {
+                           const Avanzamento& avanzamento, bool compatto) {
     report = ReportMagazzino{};
     PassiAvanzamento passi(avanzamento);
     if (!passi.chiedi())
         return false;
     report.chiavi = {QStringLiteral("codice"), QStringLiteral("descrizione"), QStringLiteral("giacenza"),
                      QStringLiteral("valore")};
+    report.compatte = RigheCompatte("ttnn");
     const FormaGiacenze forma = SceltaFormaGiacenze(conn, giorno);
     // The end of the day: its own movements count.
     const QDateTime fine(giorno.addDays(1), QTime(0, 0));
@@ -595,38 +781,48 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
         (forma.avanti ? QStringLiteral("R.RV_QUANTITA*C.CA_M_Q_ESI")
                       : QStringLiteral("CASE WHEN T.TV_CAUSALE='AI' THEN -R.RV_QUANTITA ELSE -R.RV_QUANTITA*"
                                        "C.CA_M_Q_ESI END"));
-    // The server reads the rows document by document through the index of
-    // folded stores: joined by hash it reads every row of the table, and its
-    // key would fold the store of every row it passes. Grouping a million
-    // codes costs it more than sending the rows, which are summed here.
-    const QString righe =
-        server ? QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE CROSS "
-                                "JOIN LATERAL (SELECT RV_CODART, RV_QUANTITA, RV_COSTO FROM MOVIMENTI_RIGHE WHERE "
-                                "lower(RV_CODPV::text)=lower(T.TV_CODPV::text) AND RV_ID=T.TV_ID OFFSET 0) R")
-               : QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV AND "
-                                "R.RV_ID=T.TV_ID INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE");
-    // Both engines send the rows, summed here: grouping a million codes by
-    // their folded text had the embedded engine sort every row.
-    QString sql = QStringLiteral("SELECT LOWER(R.RV_CODART) AS chiave, %1 AS giacenza%2 FROM %3 WHERE T.TV_CODPV=?")
-                      .arg(quantita,
-                           medio ? QStringLiteral(", %1 AS valore").arg(quantita + QStringLiteral("*COALESCE(R.RV_COSTO,0)"))
-                                 : QString(),
-                           righe);
+    // The embedded engine sends the rows, summed here: grouping a million
+    // codes by their folded text had it sort every row.
+    // The store's documents that move the stock between the two ends.
+    QString documentiDelPeriodo = QStringLiteral(" WHERE T.TV_CODPV=?");
     QVariantList valori{gCodPV};
     if (forma.avanti) {
         // From the earlier inventory's count on: its time bounds the movements.
         if (forma.inventario.isValid()) {
-            sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA>=?");
+            documentiDelPeriodo += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA>=?");
             valori << forma.inventario;
         }
-        sql += QStringLiteral(" AND T.TV_DATORA<?");
+        documentiDelPeriodo += QStringLiteral(" AND T.TV_DATORA<?");
         valori << fine;
     } else {
         // Back from the later inventory's reset to the end of the day.
-        sql += QStringLiteral(" AND T.TV_DATORA>=? AND T.TV_CAUSALE<>'CI' AND ((T.TV_CAUSALE='AI' AND "
-                              "T.TV_DATORA=?) OR (T.TV_CAUSALE<>'AI' AND T.TV_DATORA<?))");
+        documentiDelPeriodo += QStringLiteral(" AND T.TV_DATORA>=? AND T.TV_CAUSALE<>'CI' AND ((T.TV_CAUSALE='AI' AND "
+                                              "T.TV_DATORA=?) OR (T.TV_CAUSALE<>'AI' AND T.TV_DATORA<?))");
         valori << fine << forma.inventario << forma.inventario;
     }
+    // The server sums each code's rows itself: sent one by one, the rows of
+    // a large shop took more time on the way and more memory in the client
+    // than the sums. The period's documents are picked first, with their
+    // reasons (a hundred thousand), and the store's rows joined to them by
+    // number: joined row by row, each row compared reasons case-blind. The
+    // rows are grouped by the code as typed, which the server hashes as
+    // bytes; the few spellings of one article meet here by the folded code.
+    const QString quantitaServer = QString(quantita)
+                                       .replace(QStringLiteral("T.TV_CAUSALE"), QStringLiteral("D.TV_CAUSALE"))
+                                       .replace(QStringLiteral("C.CA_M_Q_ESI"), QStringLiteral("D.CA_M_Q_ESI"));
+    const QString sql =
+        QStringLiteral("WITH D AS MATERIALIZED (SELECT T.TV_ID, T.TV_CAUSALE, C.CA_M_Q_ESI FROM MOVIMENTI_TESTATE T "
+                       "INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE") +
+        documentiDelPeriodo +
+        QStringLiteral(") SELECT LOWER(R.RV_CODART::text) AS chiave, SUM(%1) AS giacenza%2 FROM MOVIMENTI_RIGHE R "
+                       "INNER JOIN D ON R.RV_ID=D.TV_ID WHERE lower(R.RV_CODPV::text)=lower(?::text) GROUP BY "
+                       "R.RV_CODART::text")
+            .arg(quantitaServer,
+                 medio ? QStringLiteral(", SUM(%1) AS valore")
+                             .arg(quantitaServer + QStringLiteral("*COALESCE(R.RV_COSTO,0)"))
+                       : QString());
+    QVariantList valoriServer = valori;
+    valoriServer << gCodPV;
     // An article whose stock at the end of the day is nothing is left out.
     const bool soloNonNulle = true;
     struct Somme {
@@ -640,9 +836,13 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
     bool singola = false;
     int64_t totaleQuantita = 0;
     Currency totaleValore;
-    const auto leggi = [&] {
-        if (!leggiRighe(
-                conn, sql, valori,
+    // The embedded engine reads the documents of the period first, then the
+    // store's rows in one pass over the table, matched here: found document
+    // by document through the key, each row took a visit to the table.
+    const auto leggiMovimenti = [&] {
+        if (server)
+            return leggiRighe(
+                conn, sql, valoriServer,
                 [&](const Riga& r) {
                     if (somme.vuota())
                         somme.riserva(r.conteggio());
@@ -656,7 +856,65 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
                     if (medio && !r.nullo(2))
                         s.valore += r.numero(2);
                 },
-                [&] { somme = {}; }, &passi))
+                [&] { somme = {}; }, &passi);
+        // Each document's factor on its rows' quantities; none where the
+        // reason has no multiplier, whose rows move nothing.
+        std::unordered_map<int64_t, std::optional<double>> documenti;
+        const QString fattore =
+            forma.avanti ? QStringLiteral("C.CA_M_Q_ESI")
+                         : QStringLiteral("CASE WHEN T.TV_CAUSALE='AI' THEN -1 ELSE -C.CA_M_Q_ESI END");
+        const QString documentiSql = QStringLiteral("SELECT T.TV_ID, %1 FROM MOVIMENTI_TESTATE T INNER JOIN "
+                                                    "CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE")
+                                         .arg(fattore) +
+                                     documentiDelPeriodo;
+        if (!leggiRighe(
+                conn, documentiSql, valori,
+                [&](const Riga& r) {
+                    if (!r.nullo(0))
+                        documenti[static_cast<int64_t>(r.numero(0))] =
+                            r.nullo(1) ? std::nullopt : std::optional<double>(r.numero(1));
+                },
+                [&] { documenti.clear(); }, &passi))
+            return false;
+        if (documenti.empty())
+            return true;
+        // Room for every article's sums at once: grown a step at a time, the
+        // table of a million codes was built again twenty times.
+        if (!leggiRighe(
+                conn, QStringLiteral("SELECT COUNT(*) FROM ARTICOLI"), {},
+                [&](const Riga& r) { somme.riserva(static_cast<int>(r.numero(0))); }, [] {}, &passi))
+            return false;
+        std::string piegato;
+        int64_t ultimo = -1;
+        const std::optional<double>* f = nullptr;
+        return leggiRighe(
+            conn,
+            QStringLiteral("SELECT RV_ID, RV_CODART, RV_QUANTITA%1 FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?")
+                .arg(medio ? QStringLiteral(", RV_COSTO") : QString()),
+            {gCodPV},
+            [&](const Riga& r) {
+                if (r.nullo(0) || r.nullo(1))
+                    return;
+                const auto id = static_cast<int64_t>(r.numero(0));
+                if (id != ultimo) {
+                    const auto d = documenti.find(id);
+                    f = d == documenti.end() ? nullptr : &d->second;
+                    ultimo = id;
+                }
+                if (!f)
+                    return;
+                Somme& s = somme.voce(piegaAscii(r.utf8(1), piegato));
+                if (!*f || r.nullo(2))
+                    return;
+                const double q = r.numero(2) * **f;
+                s.giacenza += q;
+                if (medio)
+                    s.valore += q * r.numero(3);
+            },
+            [&] { somme = {}; }, &passi);
+    };
+    const auto leggi = [&] {
+        if (!leggiMovimenti())
             return false;
         // Services leave the sums first, so that the articles are read in
         // order from the description index alone.
@@ -674,31 +932,41 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
         // Unknown codes have no row in this read, so their sums stay unmatched.
         return leggiArticoli(
             conn, costoLetto,
-            [&](const Riga& r) {
-                const Somme* s = r.nullo(2) ? nullptr : somme.trova(r.utf8(2));
+            [&](const Riga& r, std::optional<std::string_view> chiave) {
+                const Somme* s = chiave ? somme.trova(*chiave) : nullptr;
                 if (!s || s->servizio || (soloNonNulle && s->giacenza == 0))
                     return;
                 // An empty code names no article.
-                const QString codice = r.testo(0);
-                if (codice.isEmpty())
+                const std::string_view codice = r.utf8(0);
+                if (codice.empty())
                     return;
                 const double q = comeLetta(s->giacenza, singola);
                 const int64_t m = milionesimi(q);
                 const Currency x = Currency::fromDouble(medio ? s->valore : q * (costoLetto ? r.numero(3) : s->costo));
                 totaleQuantita += m;
                 totaleValore += x;
-                report.righe.push_back({codice, r.testo(1), static_cast<double>(m) / 1e6, x.toDouble()});
+                if (compatto) {
+                    report.compatte.testo(codice);
+                    report.compatte.testo(r.nullo(1) ? std::string_view() : r.utf8(1));
+                    report.compatte.numero(static_cast<double>(m) / 1e6);
+                    report.compatte.numero(x.toDouble());
+                } else {
+                    report.righe.push_back(
+                        {QString::fromUtf8(codice), r.testo(1), static_cast<double>(m) / 1e6, x.toDouble()});
+                }
             },
             [&] {
                 report.righe.clear();
+                report.compatte.clear();
                 totaleQuantita = 0;
                 totaleValore = Currency();
             },
             &passi);
     };
-    // The server's estimate of the rows read a document at a time is far too
-    // high, and would have it compile the statement first.
-    if (!senzaCompilare(conn, leggi)) {
+    // The server's estimate of the rows is far too high, and would have it
+    // compile the statement first; its sums of a million codes take some
+    // 150 MB, which its default memory for a grouping would spill to disk.
+    if (!senzaCompilare(conn, leggi, QStringLiteral("256MB"))) {
         report = ReportMagazzino{};
         return false;
     }
@@ -802,8 +1070,8 @@ static bool differenzeInventariali(db::Connection& conn, const QDateTime& invent
             return false;
         return leggiArticoli(
             conn, costoLetto,
-            [&](const Riga& r) {
-                const Voce* v = r.nullo(2) ? nullptr : voci.trova(r.utf8(2));
+            [&](const Riga& r, std::optional<std::string_view> chiave) {
+                const Voce* v = chiave ? voci.trova(*chiave) : nullptr;
                 if (!v)
                     return;
                 const double costoArticolo = costoLetto ? r.numero(3) : v->costo;

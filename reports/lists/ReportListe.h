@@ -5,6 +5,7 @@
 // stock reports. Every value is bound; the functions read, never write.
 
 #include "base/Avanzamento.h"
+#include "reports/lists/RigheCompatte.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,6 +34,7 @@ struct RigaListino {
     double costo = 0;      // AR_COSTO (Null as 0)
     double costoMedio = 0; // the stock's average cost
     double prezzo = 0;     // AR_PREZZO (Null as 0)
+    bool trovato = true;   // false: the code names no article now
 };
 // An amount of the price list as it shows it: in gFormatoValuta.
 QString TestoImporto(double valore);
@@ -49,6 +51,16 @@ QString TestoImporto(double valore);
 // then to be dropped.
 bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat2,
                    const std::function<void(RigaListino&&)>& riga, const Avanzamento& avanzamento = {});
+// The same list a page at a time, for a window that shows a million rows:
+// the codes of the list's articles in its order (CaricaListino's), handed to
+// `codice` one at a time; false as CaricaListino.
+bool CodiciListino(db::Connection& conn, const QString& cat1, const QString& cat2,
+                   const std::function<void(QStringView codice)>& codice, const Avanzamento& avanzamento = {});
+// The rows of `codici` (codes CodiciListino gave), in their order, with the
+// figures CaricaListino gives them; a code that names no article any more
+// stands alone, not `trovato`. False when a statement failed (reported);
+// `righe` unchanged.
+bool RigheListino(db::Connection& conn, const QStringList& codici, std::vector<RigaListino>& righe);
 // "Stampa Listino ", then "(" caption ": " entry ") " for each chosen category
 // (the entry as the list shows it; the second without the final blank).
 QString TitoloListino(const QString& caption1, const std::optional<QString>& voce1, const QString& caption2,
@@ -88,6 +100,7 @@ enum class Costo { Listino, Medio };
 struct ReportMagazzino {
     QStringList chiavi;           // the columns' keys (headers show "_" as ".")
     std::vector<QVariantList> righe; // one value a column
+    RigheCompatte compatte;          // or, for a long report that asked for it, the rows here
     QVariantList totali;          // the totals row: empty code, "----- TOTALI -----", the sums
     int primaColonnaNumerica = 2; // from 0: columns from here on are numbers
     QList<int> colonneValore;     // from 0: the amounts, in gFormatoValuta
@@ -115,6 +128,10 @@ FormaGiacenze SceltaFormaGiacenze(db::Connection& conn, QDate giorno);
 // report is then empty.
 bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo costo, ReportMagazzino& report,
                     const Avanzamento& avanzamento = {});
+// The same rows kept in `report.compatte` (`righe` stays empty): a window
+// that shows a million of them holds their values, not a list for each.
+bool GiacenzeInDataCompatte(db::Connection& conn, QDate giorno, Costo costo, ReportMagazzino& report,
+                            const Avanzamento& avanzamento = {});
 // The counted quantity of each article of this store's inventory against the
 // stock it replaced; one valuation for the count, the replaced stock and the
 // difference, so that val.diff = val.inv - val.prec.

@@ -34,6 +34,7 @@
 #include "widgets/stMultiButton.h"
 
 #include <QFontMetrics>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -591,38 +592,116 @@ ModelloTesti* frmStampe::modelloListino() const {
 
 void frmStampe::svuotaListino() {
     modelloListino()->svuota();
-    m_listino.clear();
-    m_listino.shrink_to_fit();
+    m_codiciListino.clear();
+    m_codiciListino.shrink_to_fit();
     m_testiListino.svuota();
+    m_pagineListino.clear();
+    m_listinoGuasto = false;
+    lasciaListinoIntero();
+    m_interoLetto = false;
+    m_ultimaPagina = -1;
+    m_pagineDiSeguito = 0;
+}
+
+void frmStampe::lasciaListinoIntero() {
+    m_listinoIntero.clear();
+    m_listinoIntero.shrink_to_fit();
+    m_testiIntero.svuota();
+}
+
+namespace {
+// Rows of the price list read at once, and pages kept: a screen or a
+// printed page takes a few dozen rows, a print reads them in order.
+constexpr int righePerPagina = 256;
+constexpr size_t pagineTenute = 4;
+// Pages asked one after the other before the whole list is read at once.
+constexpr int pagineDiSeguitoPerIntero = 8;
+} // namespace
+
+const liste::RigaListino* frmStampe::rigaListino(int riga) {
+    if (riga < 0 || riga >= static_cast<int>(m_codiciListino.size()))
+        return nullptr;
+    if (static_cast<size_t>(riga) < m_listinoIntero.size()) {
+        const VoceListino& v = m_listinoIntero[static_cast<size_t>(riga)];
+        if (m_testiIntero.vista(v.codice) == m_testiListino.vista(m_codiciListino[static_cast<size_t>(riga)])) {
+            m_rigaIntera = {m_testiIntero.testo(v.codice), m_testiIntero.testo(v.descrizione), v.costo, v.costoMedio,
+                            v.prezzo, true};
+            return &m_rigaIntera;
+        }
+    }
+    const int numero = riga / righePerPagina;
+    auto it = std::find_if(m_pagineListino.begin(), m_pagineListino.end(),
+                           [numero](const PaginaListino& p) { return p.numero == numero; });
+    if (it == m_pagineListino.end()) {
+        if (m_listinoGuasto)
+            return nullptr;
+        m_pagineDiSeguito = numero == m_ultimaPagina + 1 ? m_pagineDiSeguito + 1 : 0;
+        m_ultimaPagina = numero;
+        if (m_inStampa && m_pagineDiSeguito >= pagineDiSeguitoPerIntero && !m_interoLetto) {
+            m_interoLetto = true;
+            std::vector<VoceListino> voci;
+            TestiCompatti testi;
+            // Stopped or failed, the pages go on as they were read.
+            if (liste::CaricaListino(m_conn, m_catListino1, m_catListino2, [&](liste::RigaListino&& r) {
+                    voci.push_back(
+                        {testi.aggiungi(r.codice), testi.aggiungi(r.descrizione), r.costo, r.costoMedio, r.prezzo});
+                })) {
+                m_listinoIntero = std::move(voci);
+                m_testiIntero = std::move(testi);
+                return rigaListino(riga);
+            }
+        }
+        QStringList codici;
+        const int prima = numero * righePerPagina;
+        const int fine = std::min(prima + righePerPagina, static_cast<int>(m_codiciListino.size()));
+        for (int i = prima; i < fine; ++i)
+            codici << m_testiListino.testo(m_codiciListino[static_cast<size_t>(i)]);
+        PaginaListino pagina{numero, {}};
+        // A failure is reported once; the list shows no more figures then.
+        if (!liste::RigheListino(m_conn, codici, pagina.righe)) {
+            m_listinoGuasto = true;
+            return nullptr;
+        }
+        if (m_pagineListino.size() >= pagineTenute)
+            m_pagineListino.erase(m_pagineListino.begin());
+        m_pagineListino.push_back(std::move(pagina));
+        it = std::prev(m_pagineListino.end());
+    } else if (std::next(it) != m_pagineListino.end()) {
+        std::rotate(it, std::next(it), m_pagineListino.end());
+        it = std::prev(m_pagineListino.end());
+    }
+    return &it->righe[static_cast<size_t>(riga - numero * righePerPagina)];
 }
 
 void frmStampe::ListaArticoli() {
     const QString cat1 = cbCat1->currentIndex() > 0 ? CodiceCombo(*cbCat1, false).toString() : QString();
     const QString cat2 = cbCat2->currentIndex() > 0 ? CodiceCombo(*cbCat2, false).toString() : QString();
-    // The rows are kept compact as they arrive, their amounts as numbers; a
-    // failed or stopped read leaves the list empty.
+    // Only the codes are read in order; each row's figures are read with
+    // its page when it is shown or printed. A failed or stopped read leaves
+    // the list empty.
     svuotaListino();
     LavoroLungo lavoro;
-    std::vector<VoceListino> voci;
+    std::vector<TestiCompatti::Rif> codici;
     TestiCompatti testi;
-    const bool letto = liste::CaricaListino(
-        m_conn, cat1, cat2,
-        [&](liste::RigaListino&& r) {
-            voci.push_back({testi.aggiungi(r.codice), testi.aggiungi(r.descrizione), r.costo, r.costoMedio, r.prezzo});
-        },
-        lavoro.avanzamento());
+    const bool letto = liste::CodiciListino(
+        m_conn, cat1, cat2, [&](QStringView c) { codici.push_back(testi.aggiungi(c)); }, lavoro.avanzamento());
     if (!letto)
         return;
-    m_listino = std::move(voci);
+    m_codiciListino = std::move(codici);
     m_testiListino = std::move(testi);
-    modelloListino()->imposta(static_cast<int>(m_listino.size()), [this](int riga, int colonna) {
-        const VoceListino& v = m_listino[static_cast<size_t>(riga)];
+    m_catListino1 = cat1;
+    m_catListino2 = cat2;
+    modelloListino()->imposta(static_cast<int>(m_codiciListino.size()), [this](int riga, int colonna) {
+        if (colonna == 0)
+            return m_testiListino.testo(m_codiciListino[static_cast<size_t>(riga)]);
+        const liste::RigaListino* r = rigaListino(riga);
+        if (!r || !r->trovato)
+            return QString();
         switch (colonna) {
-        case 0: return m_testiListino.testo(v.codice);
-        case 1: return m_testiListino.testo(v.descrizione);
-        case 2: return liste::TestoImporto(v.costo);
-        case 3: return liste::TestoImporto(v.costoMedio);
-        case 4: return liste::TestoImporto(v.prezzo);
+        case 1: return r->descrizione;
+        case 2: return liste::TestoImporto(r->costo);
+        case 3: return liste::TestoImporto(r->costoMedio);
+        case 4: return liste::TestoImporto(r->prezzo);
         default: return QString();
         }
     });
@@ -633,6 +712,16 @@ void frmStampe::cmdAvviaStampaListini_Click() {
         return c->currentIndex() > 0 ? std::optional<QString>(c->currentText()) : std::nullopt;
     };
     TreeViewList lista(*LVLis);
+    m_inStampa = true;
+    // What a whole print read is given back, however the print ends; another
+    // print reads it again.
+    const auto fine = qScopeGuard([this] {
+        m_inStampa = false;
+        lasciaListinoIntero();
+        m_interoLetto = false;
+        m_ultimaPagina = -1;
+        m_pagineDiSeguito = 0;
+    });
     finestreListe().stampaLista(lista, liste::TitoloListino(lbCategoria1->text(), voce(cbCat1),
                                                              lbCategoria2->text(), voce(cbCat2)));
 }
@@ -722,7 +811,7 @@ void frmStampe::cmdAggiornaMag_Click() {
     // A failure is reported where it happens; a stopped read shows nothing.
     const bool ok = differenze ? liste::DifferenzeInventariali(m_conn, cbInventari->currentData().toDateTime(), costo,
                                                                r, lavoro.avanzamento())
-                               : liste::GiacenzeInData(m_conn, dpData->date(), costo, r, lavoro.avanzamento());
+                               : liste::GiacenzeInDataCompatte(m_conn, dpData->date(), costo, r, lavoro.avanzamento());
     if (!ok)
         return;
     for (int c = 0; c < r.chiavi.size(); ++c) {
@@ -733,6 +822,7 @@ void frmStampe::cmdAggiornaMag_Click() {
     // The amounts in the currency format; the totals row as it stands.
     for (int c : r.colonneValore)
         iGridStaMag->SetColFormat(r.chiavi[c], gFormatoValuta);
+    iGridStaMag->AddRows(std::move(r.compatte));
     iGridStaMag->AddRows(std::move(r.righe));
     for (int c : r.colonneValore)
         iGridStaMag->SetColFormat(r.chiavi[c], QString());

@@ -9,6 +9,7 @@
 
 #include "db/Connection.h"
 #include "reports/lists/Etichette.h"
+#include "reports/lists/ReportListe.h"
 
 #include <QWidget>
 
@@ -172,13 +173,35 @@ private:
     QString descrizioneSpec(const QComboBox& c) const;
     void colora(std::initializer_list<stMultiButton*> gruppo, stMultiButton* scelto);
 
-    // The price list's rows.
+    // The price list: its articles' codes in order, compact; their rows
+    // read a page at a time as the list shows them or a print reads them,
+    // the last few pages kept.
+    std::vector<TestiCompatti::Rif> m_codiciListino;
+    TestiCompatti m_testiListino;
+    struct PaginaListino {
+        int numero = -1;
+        std::vector<liste::RigaListino> righe;
+    };
+    std::vector<PaginaListino> m_pagineListino; // the latest used last
+    bool m_listinoGuasto = false;               // a page failed: no other is tried
+    QString m_catListino1, m_catListino2;       // the categories the list was read for
+    // The whole list, read once pages are asked one after the other (a
+    // print of the whole list): one pass over the tables gives every row
+    // faster than pages. A row whose code is not the list's at its place
+    // (the articles changed since) is still read with its page.
     struct VoceListino {
         TestiCompatti::Rif codice, descrizione;
         double costo, costoMedio, prezzo;
     };
-    std::vector<VoceListino> m_listino;
-    TestiCompatti m_testiListino;
+    std::vector<VoceListino> m_listinoIntero;
+    TestiCompatti m_testiIntero;
+    bool m_inStampa = false;    // a print is reading the list
+    bool m_interoLetto = false; // read, or tried, for this print
+    int m_ultimaPagina = -1;
+    int m_pagineDiSeguito = 0;
+    liste::RigaListino m_rigaIntera;
+    const liste::RigaListino* rigaListino(int riga);
+    void lasciaListinoIntero();
     void svuotaListino();
 
     db::Connection m_conn;

@@ -11,6 +11,9 @@
 
 #include <QDate>
 
+#include <tuple>
+#include <vector>
+
 namespace bn {
 namespace {
 
@@ -57,6 +60,59 @@ TEST(GrigliaReport, KeysFormatsAndTicks) {
     EXPECT_EQ(g.ColCount(), 4);
     g.Clear();
     EXPECT_EQ(g.ColCount(), 0);
+}
+
+// Compact rows read, show and change as the rows of lists do, and the rows
+// added after them (a totals row) follow them; compact rows after others
+// join them in order.
+TEST(GrigliaReport, CompactRowsAsListRows) {
+    for (bool primaAltre : {false, true}) {
+        GrigliaReport g;
+        g.AddCol("codice", "codice");
+        g.AddCol("descrizione", "descrizione");
+        g.AddCol("q", "q", Qt::AlignRight);
+        g.SetColFormat("q", "#,##0.00");
+        if (primaAltre)
+            g.AddRows(std::vector<QVariantList>{{QStringLiteral("P"), QStringLiteral("PRIMA"), 1.0}});
+        RigheCompatte righe("ttn");
+        for (const auto& [codice, descrizione, q] :
+             {std::tuple{"A1", "ACQUA", 1234.5}, std::tuple{"È2", "ÈNOTRIA", -0.25}, std::tuple{"B", "", 7.0}}) {
+            righe.testo(codice);
+            righe.testo(descrizione);
+            righe.numero(q);
+        }
+        g.AddRows(std::move(righe));
+        g.SetColFormat("q", QString());
+        const int totali = g.AddRow();
+        g.SetCellValue(totali, "descrizione", "TOTALI");
+        g.SetCellValue(totali, "q", 1241.25);
+        const int primo = primaAltre ? 2 : 1;
+        EXPECT_EQ(g.RowCount(), primo + 3);
+        EXPECT_EQ(totali, primo + 3);
+        EXPECT_EQ(g.CellValue(primo, "q"), QVariant(1234.5));
+        EXPECT_EQ(g.CellValue(primo + 1, "codice"), QVariant(QStringLiteral("È2")));
+        const struct {
+            int riga;
+            const char* chiave;
+            const char* testo;
+        } casi[] = {
+            {primo, "codice", "A1"},          {primo, "q", "1.234,50"},       {primo + 1, "descrizione", "ÈNOTRIA"},
+            {primo + 1, "q", "-0,25"},        {primo + 2, "descrizione", ""}, {primo + 2, "q", "7,00"},
+            {totali, "descrizione", "TOTALI"}, {totali, "q", "1241,25"},
+        };
+        for (const auto& c : casi)
+            EXPECT_EQ(g.CellText(c.riga, c.chiave), QString::fromUtf8(c.testo)) << primaAltre << c.riga << c.chiave;
+        EXPECT_EQ(g.model()->data(g.model()->index(primo - 1, 0)).toString(), "A1");
+        // A value set in a compact row is the one read from then on.
+        g.SetCellValue(primo + 1, "codice", "C9");
+        EXPECT_EQ(g.CellText(primo + 1, "codice"), "C9");
+        EXPECT_EQ(g.CellText(primo, "codice"), "A1");
+        EXPECT_THROW(g.CellValue(totali + 1, "q"), RuntimeError);
+        g.ClearRows();
+        EXPECT_EQ(g.RowCount(), 0);
+        EXPECT_EQ(g.AddRow(), 1);
+        EXPECT_EQ(g.CellText(1, "codice"), "");
+    }
 }
 
 class GrigliaReportDb : public test::DbTest {};

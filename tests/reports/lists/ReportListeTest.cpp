@@ -42,6 +42,30 @@ protected:
         documento(negozio, "AI", quando, prima, idAI);
         documento(negozio, "CI", quando, contati, idCI);
     }
+    // Articles of the price list, with stock rows of every kind.
+    void articoliDelListino() {
+        articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.0, .catmer1 = "BEV", .prezzo = 3.0});
+        articolo({.codice = "B", .descrizione = "BURRO", .costo = 1.0, .catmer1 = "ALI", .catmer2 = "FRE", .prezzo = 2.5});
+        articolo({.codice = "C", .descrizione = "CAFFE'", .costo = QVariant(), .catmer1 = "ALI", .catmer2 = "SEC"});
+        articolo({.codice = "D_%", .descrizione = "DADI", .catmer1 = "ALI", .catmer2 = "FRE"});
+        // Same description as A: the code decides; its stock row names it in lower case.
+        articolo({.codice = "E", .descrizione = "ACQUA", .costo = 1.0, .catmer1 = "BEV", .prezzo = 1.0});
+        // No stock at all: the article's cost.
+        articolo({.codice = "F", .descrizione = "FARINA", .costo = 0.8, .catmer1 = "ALI"});
+        articolo({.codice = "G", .descrizione = "GRANA", .costo = 5.0, .catmer1 = "ALI"});
+        // A: 3 at 3 in one store, 1 at 5 in another variant of another: 14/4.
+        exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED) VALUES "
+             "('NEG1','A','','',3,3), ('NEG2','A','01','',1,5), ('NEG1','B','','',2,1), ('NEG1','B','01','',-2,9), "
+             "('NEG1','C','','',-2,7), ('NEG1','e','','',2,4), ('NEG1','G','01','',2,4.5), ('NEG1','G','02','',-3,1.5)");
+        // Rows at zero or below hold no stock to weigh: B is its 2 at 1 (its -2
+        // at 9 made it 0,00), G its 2 at 4,50 (-4,50 with the -3 at 1,50), and C,
+        // with no stock on hand, the cost of its row.
+        // Other warehouses keep their own costs and play no part: without them
+        // A's 3,50 would read 7,43 and D_%'s nothing 5,00.
+        exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED) "
+             "VALUES ('NEG1',1,'A','','',10,9), ('NEG2',2,'D_%','','',1,5)");
+    }
+
     int64_t m_id = 0;
     static QDateTime il(int g, int m, int ore = 0) { return QDateTime(QDate(2026, m, g), QTime(ore, 0)); }
 
@@ -67,26 +91,7 @@ protected:
 };
 
 TEST_P(ReportListeTest, PriceListAverageCostsAndTitle) {
-    articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.0, .catmer1 = "BEV", .prezzo = 3.0});
-    articolo({.codice = "B", .descrizione = "BURRO", .costo = 1.0, .catmer1 = "ALI", .catmer2 = "FRE", .prezzo = 2.5});
-    articolo({.codice = "C", .descrizione = "CAFFE'", .costo = QVariant(), .catmer1 = "ALI", .catmer2 = "SEC"});
-    articolo({.codice = "D_%", .descrizione = "DADI", .catmer1 = "ALI", .catmer2 = "FRE"});
-    // Same description as A: the code decides; its stock row names it in lower case.
-    articolo({.codice = "E", .descrizione = "ACQUA", .costo = 1.0, .catmer1 = "BEV", .prezzo = 1.0});
-    // No stock at all: the article's cost.
-    articolo({.codice = "F", .descrizione = "FARINA", .costo = 0.8, .catmer1 = "ALI"});
-    articolo({.codice = "G", .descrizione = "GRANA", .costo = 5.0, .catmer1 = "ALI"});
-    // A: 3 at 3 in one store, 1 at 5 in another variant of another: 14/4.
-    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED) VALUES "
-         "('NEG1','A','','',3,3), ('NEG2','A','01','',1,5), ('NEG1','B','','',2,1), ('NEG1','B','01','',-2,9), "
-         "('NEG1','C','','',-2,7), ('NEG1','e','','',2,4), ('NEG1','G','01','',2,4.5), ('NEG1','G','02','',-3,1.5)");
-    // Rows at zero or below hold no stock to weigh: B is its 2 at 1 (its -2
-    // at 9 made it 0,00), G its 2 at 4,50 (-4,50 with the -3 at 1,50), and C,
-    // with no stock on hand, the cost of its row.
-    // Other warehouses keep their own costs and play no part: without them
-    // A's 3,50 would read 7,43 and D_%'s nothing 5,00.
-    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED) "
-         "VALUES ('NEG1',1,'A','','',10,9), ('NEG2',2,'D_%','','',1,5)");
+    articoliDelListino();
     const struct {
         const char* cat1;
         const char* cat2;
@@ -115,6 +120,50 @@ TEST_P(ReportListeTest, PriceListAverageCostsAndTitle) {
     EXPECT_EQ(liste::TitoloListino("Reparto", QString("ALI"), "Gruppo", std::nullopt), "Stampa Listino (Reparto: ALI) ");
     EXPECT_EQ(liste::TitoloListino("Reparto", std::nullopt, "Gruppo", QString("FRE")), "Stampa Listino (Gruppo: FRE)");
     EXPECT_EQ(liste::TitoloListino("R", std::nullopt, "G", std::nullopt), "Stampa Listino ");
+}
+
+// The list read a page at a time shows what the whole read shows, row for
+// row; a page is any run of codes, in any order, and a code gone since the
+// codes were read stands alone.
+TEST_P(ReportListeTest, PriceListByPagesMatchesTheWholeRead) {
+    articoliDelListino();
+    const auto testo = [](const liste::RigaListino& r) {
+        return QStringList{r.codice, r.descrizione, liste::TestoImporto(r.costo), liste::TestoImporto(r.costoMedio),
+                           liste::TestoImporto(r.prezzo)}
+            .join('|');
+    };
+    for (const auto& [cat1, cat2] : {std::pair{"", ""}, {"ALI", ""}, {"", "FRE"}, {"bev", ""}, {"A'%", ""}}) {
+        QStringList intera;
+        ASSERT_TRUE(liste::CaricaListino(conn(), cat1, cat2, [&](liste::RigaListino&& r) { intera << testo(r); }));
+        QStringList codici;
+        ASSERT_TRUE(liste::CodiciListino(conn(), cat1, cat2, [&](QStringView c) { codici << c.toString(); }));
+        ASSERT_EQ(codici.size(), intera.size()) << cat1 << "/" << cat2;
+        // Pages of two rows, then the whole list at once.
+        QStringList aPagine;
+        for (qsizetype i = 0; i < codici.size(); i += 2) {
+            std::vector<liste::RigaListino> righe;
+            ASSERT_TRUE(liste::RigheListino(conn(), codici.mid(i, 2), righe));
+            for (const auto& r : righe) {
+                EXPECT_TRUE(r.trovato) << r.codice.toStdString();
+                aPagine << testo(r);
+            }
+        }
+        EXPECT_EQ(aPagine, intera) << cat1 << "/" << cat2;
+    }
+    std::vector<liste::RigaListino> righe;
+    ASSERT_TRUE(liste::RigheListino(conn(), {"G", "E", "A"}, righe));
+    QStringList viste;
+    for (const auto& r : righe)
+        viste << testo(r);
+    EXPECT_EQ(viste, (QStringList{"G|GRANA|5,00|4,50|0,00", "E|ACQUA|1,00|4,00|1,00", "A|ACQUA|2,00|3,50|3,00"}));
+    exec("DELETE FROM ARTICOLI WHERE AR_CODICE='B'");
+    ASSERT_TRUE(liste::RigheListino(conn(), {"A", "B"}, righe));
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_TRUE(righe[0].trovato);
+    EXPECT_FALSE(righe[1].trovato);
+    EXPECT_EQ(testo(righe[1]), "B||0,00|0,00|0,00");
+    ASSERT_TRUE(liste::RigheListino(conn(), {}, righe));
+    EXPECT_TRUE(righe.empty());
 }
 
 TEST_P(ReportListeTest, CustomerListsByChoice) {
@@ -313,6 +362,39 @@ TEST_P(ReportListeTest, StockAtADateRowsByArticle) {
         ASSERT_TRUE(liste::GiacenzeInData(conn(), c.giorno, c.costo, r));
         EXPECT_EQ(testi(r), c.righe) << c.giorno.toString().toStdString() << " " << int(c.costo);
     }
+}
+
+// The compact rows a window asks for hold the same values, in the same
+// order, with the same totals, as the rows of the full read.
+TEST_P(ReportListeTest, StockAtADateCompactRowsMatchTheFullRead) {
+    articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.5});
+    articolo({.codice = "Z", .descrizione = "BURRO", .costo = 3.0});
+    articolo({.codice = "B", .descrizione = "BURRO", .costo = 1.0});
+    articolo({.codice = "K", .descrizione = "KIWI", .costo = 1.25});
+    articolo({.codice = "S", .descrizione = "SERVIZIO", .servizio = true});
+    articolo({.codice = "È1", .descrizione = "ÈNOTRIA ROSSO", .costo = 4.0});
+    documento("NEG1", "AQ", il(5, 1, 9), {{"A", 10.5, 1.1}, {"b", 2.25, 0.8}, {"S", 1, 1.0}, {"È1", 3, 2.0}});
+    inventario("NEG1", il(10, 1, 10), {{"A", -10.5, 1.1}}, {{"A", 4, 1.5}, {"Z", 1, 3.0}});
+    documento("NEG1", "AQ", il(12, 1, 9), {{"k", 3, 1.0}, {"NONCE", 2, 1.0}});
+    documento("NEG1", "VE", il(14, 1, 9), {{"Z", 1, 3.0}, {"È1", 0.5, 2.0}});
+    const QDate giorni[] = {{2026, 1, 6}, {2026, 1, 11}, {2026, 1, 15}};
+    for (const QDate& giorno : giorni)
+        for (Costo costo : {Costo::Medio, Costo::Listino}) {
+            const std::string caso = giorno.toString().toStdString() + " " + std::to_string(int(costo));
+            liste::ReportMagazzino intero, compatto;
+            ASSERT_TRUE(liste::GiacenzeInData(conn(), giorno, costo, intero));
+            ASSERT_TRUE(liste::GiacenzeInDataCompatte(conn(), giorno, costo, compatto));
+            ASSERT_FALSE(intero.righe.empty()) << caso;
+            EXPECT_TRUE(compatto.righe.empty()) << caso;
+            ASSERT_EQ(compatto.compatte.righe(), static_cast<int>(intero.righe.size())) << caso;
+            for (int r = 0; r < compatto.compatte.righe(); ++r)
+                for (int c = 0; c < intero.chiavi.size(); ++c)
+                    EXPECT_EQ(compatto.compatte.valore(r, c), intero.righe[static_cast<size_t>(r)][c])
+                        << caso << " row " << r << " column " << c;
+            EXPECT_EQ(compatto.totali, intero.totali) << caso;
+            EXPECT_EQ(compatto.chiavi, intero.chiavi);
+            EXPECT_EQ(compatto.colonneValore, intero.colonneValore);
+        }
 }
 
 // Rows keep their decimals; the quantity total is a whole number, the exact

@@ -263,6 +263,67 @@ TEST_P(frmStampeTest, TabsListsAndReportsThroughTheWindow) {
     w.cmdAggiornaMag_Click();
 }
 
+// A price list longer than the rows read at once shows, and prints, every
+// article's row as the whole read gives it, in its order, whichever page the
+// view asks for first; after the print it shows them still. An article gone
+// since the list was read prints as its code alone, and the rows after it
+// keep their figures.
+TEST_P(frmStampeTest, ALongPriceListShowsAndPrintsTheWholeReadsRows) {
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2600) INSERT INTO ARTICOLI "
+         "(AR_CODICE, AR_DESCRIZIONE, AR_COSTO, AR_PREZZO) SELECT 'P' || i, 'ART ' || (i % 37), (i % 7) + 0.5, "
+         "i % 11 FROM n");
+    // Stock rows for a third of them, typed in lower case, at their own costs.
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED) SELECT 'NEG1', "
+         "LOWER(AR_CODICE), '', '', AR_PREZZO - 3, AR_COSTO * 2 FROM ARTICOLI WHERE AR_PREZZO IN (1, 4, 7, 10)");
+    QStringList attese;
+    ASSERT_TRUE(liste::CaricaListino(conn(), {}, {}, [&](liste::RigaListino&& r) {
+        attese << QStringList{r.codice, r.descrizione, liste::TestoImporto(r.costo),
+                              liste::TestoImporto(r.costoMedio), liste::TestoImporto(r.prezzo)}
+                      .join('|');
+    }));
+    ASSERT_EQ(attese.size(), 2600);
+    frmStampe& w = finestra();
+    w.ListaArticoli();
+    QAbstractItemModel& m = *w.LVLis->model();
+    ASSERT_EQ(m.rowCount(), 2600);
+    const auto riga = [&](int r) {
+        QStringList c;
+        for (int k = 0; k < 5; ++k)
+            c << m.index(r, k).data().toString();
+        return c.join('|');
+    };
+    // The last page first, then back to the first, then across a page's edge.
+    for (int r : {2599, 0, 255, 256, 512, 511})
+        EXPECT_EQ(riga(r), attese[r]) << r;
+    QStringList stampate;
+    finestreListe().stampaLista = [&](PrintableList& l, const QString&) {
+        for (int i = 1; i <= l.itemCount(); ++i) {
+            QStringList c{l.itemText(i)};
+            for (int k = 1; k < 5; ++k)
+                c << l.subItemText(i, k);
+            stampate << c.join('|');
+        }
+    };
+    w.cmdAvviaStampaListini_Click();
+    EXPECT_EQ(stampate, attese);
+    const int via = static_cast<int>(attese.size() / 3);
+    const QString codice = attese[via].section('|', 0, 0);
+    exec("DELETE FROM ARTICOLI WHERE AR_CODICE=?", {codice});
+    stampate.clear();
+    w.cmdAvviaStampaListini_Click();
+    finestreListe().stampaLista = {};
+    attese[via] = codice + "||||";
+    EXPECT_EQ(stampate, attese);
+    ASSERT_EQ(w.LVLis->model()->rowCount(), 2600);
+    QAbstractItemModel& dopo = *w.LVLis->model();
+    for (int r : {2599, 0, 700}) {
+        QStringList c;
+        for (int k = 0; k < 5; ++k)
+            c << dopo.index(r, k).data().toString();
+        EXPECT_EQ(c.join('|'), attese[r]) << r;
+    }
+}
+
 TEST_P(frmStampeTest, LabelBOnTheLabelPrinter) {
     modulo("1B 40 [CODICE] 0A 1D 6B 49 [NUMCHARUPC+2] 7B 42 [UPC] 0A 1D 56 42 00");
     impostaPorta("3");
