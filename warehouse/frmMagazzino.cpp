@@ -1,4 +1,5 @@
 #include "warehouse/frmMagazzino.h"
+#include "warehouse/ModelloPagine.h"
 
 #include "widgets/ModelloTesti.h"
 #include "shell/frmOccupato.h"
@@ -684,7 +685,7 @@ void frmMagazzino::creaPaginaInventario() {
     }
     riga->setColumnStretch(1, 1);
     LVInventario = crea<QTreeView>(p, QStringLiteral("LVInventario"));
-    LVInventario->setModel(new ModelloTesti(LVInventario));
+    LVInventario->setModel(new ModelloPagine(LVInventario));
     preparaLista(*LVInventario);
     Label10 = etichetta(p, QStringLiteral("Label10"));
     cmdNuovaRigaInv = tasto(p, QStringLiteral("cmdNuovaRigaInv"));

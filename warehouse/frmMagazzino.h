@@ -391,6 +391,9 @@ private:
     void mostraInventario(int scelta);
     int rigaInventarioScelta() const;
     ModelloTesti* modelloInventario() const;
+    // The list's next page, as the view scrolls to its end.
+    void paginaInventario();
+    bool m_pagineGuaste = false; // a page failed: no more are asked for
     TotaliDocumento m_totaliArrivo;
     TotaliDocumento m_totaliMovimento;
     bool m_ordineEsterno = false;
