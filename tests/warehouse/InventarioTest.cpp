@@ -219,19 +219,21 @@ TEST_P(InventarioTest, ConfirmingOnAListReadInPart) {
     stock(kNegozio, "V", "", "", 4);
     ListaInventario l = apriListaInventario(conn(), {}, nullptr, 1);
     struct Caso {
-        QString codice;
+        QString codice, descrizione;
         int riga; // -1: on a page not read yet
     };
-    const std::vector<Caso> casi = {{"a1", 0}, {"v", -1}, {"L'1", -1}, {"NUOVO", 1}, {"Nuovo", 1}};
+    const std::vector<Caso> casi = {
+        {"a1", "Acqua", 0}, {"V", "Vino", -1}, {"L'1", "L'olio", -1}, {"NUOVO", "", 1}, {"Nuovo", "", 1}};
     for (const Caso& c : casi) {
-        const EsitoConferma e = confermaRigaInventario(conn(), l, -1, {.codice = c.codice, .quantita = "2"});
+        const EsitoConferma e =
+            confermaRigaInventario(conn(), l, -1, {.codice = c.codice, .descrizione = c.descrizione, .quantita = "2"});
         ASSERT_TRUE(e.salvata) << e.errore;
         EXPECT_EQ(e.riga, isSqlite() ? c.riga : e.riga) << c.codice.toStdString();
     }
     ASSERT_TRUE(completaListaInventario(conn(), l));
-    EXPECT_EQ(testi(l), (QStringList{"a1||||10|9", "A2|Birra|||3|0", "L'1|L'olio|||2|2", "V|Vino|||4|2",
+    EXPECT_EQ(testi(l), (QStringList{"a1|Acqua|||10|9", "A2|Birra|||3|0", "L'1|L'olio|||2|2", "V|Vino|||4|2",
                                      "Nuovo||||0|4"}));
-    EXPECT_EQ(contati(), (QStringList{"A1|||9", "C9|||1", "L'1|||2", "NUOVO|||4", "v|||2"}));
+    EXPECT_EQ(contati(), (QStringList{"A1|||9", "C9|||1", "L'1|||2", "NUOVO|||4", "V|||2"}));
 }
 
 // The stored count's variants ignore case as its unique key does: a count a
