@@ -186,7 +186,13 @@ frmMagazzino::frmMagazzino(QWidget* parent) : QWidget(parent) {
 frmMagazzino::~frmMagazzino() {
     Timer.stop();
     // The list's rows go before the list: closing, it asks for them again.
-    if (LVInventario) modelloInventario()->svuota();
+    if (LVInventario) {
+        if (auto* pagine = dynamic_cast<ModelloPagine*>(modelloInventario())) {
+            pagine->altre = nullptr;
+            pagine->leggi = nullptr;
+        }
+        modelloInventario()->svuota();
+    }
     if (TabStrip) UnsubclassTabStrip(*TabStrip);
     if (m_stato.mConn.isOpen()) m_stato.mConn.close();
 }
