@@ -5,7 +5,8 @@
 //                      and chart;
 //   StatsByDepartment  the same by department;
 //   InventoryOpen      the inventory tab opened on the count of every stock
-//                      row (1.1 million);
+//                      row (1.1 million; the embedded engine reads the pages
+//                      in view, so `rows` counts those);
 //   InventoryConfirm   one counted row confirmed on that list;
 //   StockAtDate/c      "Giacenze in data" on the last day, at list price (0)
 //                      and at average cost (1);
