@@ -8,6 +8,7 @@
 //                      row (1.1 million; the embedded engine reads the pages
 //                      in view, so `rows` counts those);
 //   InventoryConfirm   one counted row confirmed on that list;
+//   InventorySort      that list sorted by its code column (every row);
 //   StockAtDate/c      "Giacenze in data" on the last day, at list price (0)
 //                      and at average cost (1);
 //   StockList          the stock list of the whole shop;
@@ -48,6 +49,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
@@ -205,6 +207,30 @@ void InventarioConferma(benchmark::State& state, test::Engine engine) {
         },
         nulla);
     f.reset();
+}
+
+void InventarioOrdina(benchmark::State& state, test::Engine engine) {
+    if (!negozio(state, engine)) return;
+    std::unique_ptr<frmMagazzino> f;
+    misura(
+        state, engine, "InventorySort",
+        [&] {
+            f = std::make_unique<frmMagazzino>();
+            f->resize(1024, 700);
+            f->show();
+            QApplication::processEvents();
+            scegliScheda(f->TabStrip, QStringLiteral("inventario"));
+            f->TabStrip_Click();
+            QApplication::processEvents();
+        },
+        [&] {
+            emit f->LVInventario->header()->sectionClicked(0);
+            QApplication::processEvents();
+        },
+        [&] {
+            state.counters["rows"] = f->LVInventario->model()->rowCount();
+            f.reset();
+        });
 }
 
 void GiacenzeInData(benchmark::State& state, test::Engine engine) {
@@ -369,6 +395,7 @@ void registra() {
               2);
         tempo(benchmark::RegisterBenchmark(("InventoryOpen" + n).c_str(), InventarioApri, e), 2);
         tempo(benchmark::RegisterBenchmark(("InventoryConfirm" + n).c_str(), InventarioConferma, e), 10);
+        tempo(benchmark::RegisterBenchmark(("InventorySort" + n).c_str(), InventarioOrdina, e), 1);
         tempo(benchmark::RegisterBenchmark(("StockAtDate" + n).c_str(), GiacenzeInData, e)->Arg(0)->Arg(1), 2);
         tempo(benchmark::RegisterBenchmark(("StockList" + n).c_str(), ListaGiacenze, e), 2);
         tempo(benchmark::RegisterBenchmark(("PriceList" + n).c_str(), Listino, e), 2);
