@@ -1,6 +1,7 @@
 #include "bench/Catena.h"
 
 #include "core/ProgramState.h"
+#include "db/ConnectionString.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -204,6 +205,25 @@ Catena& catena(test::Engine engine) {
         std::fprintf(stderr, "SQLite: the chain's shop copied from %s\n", qPrintable(riusa));
         return c;
     }
+    // BN_BENCH_PG_RIUSA=<database> does the same on the server: the run's
+    // database is made again as a copy of one kept by BN_BENCH_PG_TIENI
+    // (the kept one is never opened, so it stays as it was built).
+    const QString pgRiusa = qEnvironmentVariable("BN_BENCH_PG_RIUSA");
+    test::PgServer server;
+    if (!pgRiusa.isEmpty() && engine == test::Engine::PostgreSQL && test::pgServerFromEnvironment(server)) {
+        c.catalogo = std::make_unique<Catalogo>(engine);
+        if (!c.catalogo->tdb.problem().isEmpty()) return c;
+        const QString nome =
+            db::ConnectionString(c.catalogo->tdb.connectionString()).value(QStringLiteral("Initial Catalog"));
+        QString errore = test::runOnPgServer(server, QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(nome));
+        if (errore.isEmpty())
+            errore = test::runOnPgServer(
+                server, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(nome, pgRiusa));
+        if (!errore.isEmpty()) throw std::runtime_error("cannot copy " + pgRiusa.toStdString() + ": " + errore.toStdString());
+        c.catalogo->conn = c.catalogo->tdb.connect();
+        std::fprintf(stderr, "PostgreSQL: the chain's shop copied from %s\n", qPrintable(pgRiusa));
+        return c;
+    }
     c.catalogo = costruisciCatalogo(engine, std::min(kBarcodeUlteriori, articoliCatalogo() / 10));
     if (!c.catalogo->conn) return c;
     QElapsedTimer t;
@@ -217,6 +237,20 @@ Catena& catena(test::Engine engine) {
     if (!copia.isEmpty() && engine == test::Engine::SQLite) {
         QFile::remove(copia);
         c.catalogo->conn->execute(QStringLiteral("VACUUM INTO ?"), {copia});
+    }
+    // BN_BENCH_PG_TIENI=<database> keeps a copy of the server's database
+    // under that name (replacing one kept before), for BN_BENCH_PG_RIUSA.
+    const QString tieni = qEnvironmentVariable("BN_BENCH_PG_TIENI");
+    if (!tieni.isEmpty() && engine == test::Engine::PostgreSQL && test::pgServerFromEnvironment(server)) {
+        const QString nome =
+            db::ConnectionString(c.catalogo->tdb.connectionString()).value(QStringLiteral("Initial Catalog"));
+        c.catalogo->conn.reset(); // a database is copied with no one on it
+        QString errore = test::runOnPgServer(server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(tieni));
+        if (errore.isEmpty())
+            errore = test::runOnPgServer(
+                server, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(tieni, nome));
+        if (!errore.isEmpty()) std::fprintf(stderr, "PostgreSQL: not kept: %s\n", qPrintable(errore));
+        c.catalogo->conn = c.catalogo->tdb.connect();
     }
     return c;
 }

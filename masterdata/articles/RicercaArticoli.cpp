@@ -51,7 +51,19 @@ Interrogazione interrogazioneCategorie(TipoCategoria tipo, const QString& testoG
                     QStringLiteral("(AR_CODICE=? OR AR_BARCODE=? OR BC_BARCODE=?)") + coda,
                 {testo, testo, testoGrezzo}};
     }
-    return {testa.arg(QStringLiteral("ARTICOLI")) + confronto + coda, {modello(testo, modo)}};
+    // A category is listed when one of its articles matches: asked per
+    // category, a fragment most descriptions hold stops at the first article
+    // of each through the category's index, instead of matching the whole
+    // catalogue and then dropping the repeats; a rare one still goes through
+    // the matching articles alone.
+    const QString esiste = QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ARTICOLI WHERE %1 AND %2)").arg(confronto);
+    if (tipo == TipoCategoria::Reparto)
+        return {QStringLiteral("SELECT RP_ID,RP_DESCRIZIONE FROM RDC_REPARTI") +
+                    esiste.arg(QStringLiteral("ARTICOLI.AR_REPARTO=RDC_REPARTI.RP_ID")),
+                {modello(testo, modo)}};
+    return {QStringLiteral("SELECT CM%1_CODICE,CM%1_DESCRIZIONE FROM CATMER%1").arg(n) +
+                esiste.arg(QStringLiteral("ARTICOLI.AR_CATMER%1=CATMER%1.CM%1_CODICE").arg(n)) + coda,
+            {modello(testo, modo)}};
 }
 
 Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave, const QString& testoGrezzo,

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QTableView>
 
 namespace bn {
@@ -76,6 +77,7 @@ frmCercaCli::frmCercaCli(QWidget* parent) : QDialog(parent) {
         return;
     }
     cmdAggiornaLista_Click();
+    m_soloCliIniziale = SoloCli ? 1 : 0;
 }
 
 frmCercaCli::~frmCercaCli() {
@@ -111,6 +113,16 @@ void frmCercaCli::cmdAnnulla_Click() {
     m_tag.clear();
     hide();
     setResult(QDialog::Rejected);
+}
+
+void frmCercaCli::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The caller says "customers only" after the dialog is made: the list
+    // it opens with is read again for what the caller asked. Later openings
+    // keep the list as it was left.
+    const int iniziale = m_soloCliIniziale;
+    m_soloCliIniziale = -1;
+    if (iniziale >= 0 && iniziale != (SoloCli ? 1 : 0)) cmdAggiornaLista_Click();
 }
 
 void frmCercaCli::closeEvent(QCloseEvent* event) {

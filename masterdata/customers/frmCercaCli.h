@@ -43,11 +43,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     db::Connection m_conn;
     clienti::ModelloRicercaClienti* m_modello = nullptr;
     QString m_tag;
+    // The list the dialog opened with was read for this SoloCli; -1 once
+    // it has been shown.
+    int m_soloCliIniziale = -1;
 };
 
 } // namespace bn

@@ -1,6 +1,7 @@
 #include "masterdata/articles/RicercaArticoli.h"
 
 #include "tests/masterdata/articles/ArticoliFixture.h"
+#include "tests/support/PlanGuard.h"
 
 namespace bn::test {
 namespace {
@@ -191,6 +192,39 @@ TEST_P(RicercaArticoliTest, IRisultatiArrivanoUnaSchermataAllaVolta) {
     while (m.canFetchMore({})) m.fetchMore({});
     EXPECT_EQ(m.rowCount(), 255);
     EXPECT_EQ(m.data(m.index(0, 2)).toString(), QStringLiteral("1,50"));
+}
+
+// A fragment nearly every description holds lists its categories from one
+// matching article of each, not by matching the whole catalogue: on the
+// server the plans show what each step read (the embedded engine has no
+// such record; the lists themselves are checked above on both).
+TEST_P(RicercaArticoliTest, UnFrammentoComuneNonLeggeTuttoIlCatalogo) {
+    if (isSqlite()) return;
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20000) "
+                        "INSERT INTO ARTICOLI (AR_CODICE,AR_DESCRIZIONE,AR_REPARTO,AR_CATMER1) SELECT 'Z' || "
+                        "CAST(i AS VARCHAR(6)), 'Zeta comune ' || CAST(i AS VARCHAR(6)), 1 + i % 2, CASE WHEN i % 2 "
+                        "= 0 THEN 'PAS' ELSE 'DET' END FROM n"));
+    exec(QStringLiteral("ANALYZE"));
+    PlanGuard piani(conn());
+    ASSERT_EQ(piani.problem(), QString());
+    const auto contenuto = ModoRicerca::ContenutoDescrizione;
+    const struct {
+        TipoCategoria tipo;
+        const char* testo;
+        ModoRicerca modo;
+        QStringList attese;
+    } casi[] = {
+        {TipoCategoria::Reparto, "COMUNE", contenuto, {"*=----- tutto -----", "1=Alimentari", "2=Casa"}},
+        {TipoCategoria::Categoria1, "comune", contenuto, {"*=----- tutto -----", "DET=Detersivi", "PAS=Pasta"}},
+        {TipoCategoria::Reparto, "zeta", ModoRicerca::InizioDescrizione,
+         {"*=----- tutto -----", "1=Alimentari", "2=Casa"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.testo);
+        EXPECT_EQ(categorie(c.tipo, QString::fromLatin1(c.testo), c.modo), c.attese);
+    }
+    ASSERT_FALSE(piani.scans().empty());
+    EXPECT_EQ(piani.wholeReads(), QStringList());
 }
 
 BN_ON_BOTH_ENGINES(RicercaArticoliTest);

@@ -309,6 +309,35 @@ TEST_P(frmClientiTest, SearchDialogShowsItsKeysAndSearchesOnReturn) {
     EXPECT_TRUE(dlg.isVisible()) << "Return searches, it does not close the dialog";
 }
 
+// The sales screen asks for customers only once the dialog is made: the list
+// it opens with holds no supplier. A later opening keeps the list as it was
+// left until the user searches.
+TEST_P(frmClientiTest, SearchDialogOpensWithTheRecordsTheCallerAsked) {
+    cliente("NEG1", "C1", "Rossi");
+    cliente("NEG2", "C2", "Rossini");
+    cliente("NEG1", "F1", "Verdi");
+    exec("UPDATE CLIFOR SET CF_ISCLI = 0, CF_ISFOR = 1 WHERE CF_CODICE = 'F1'");
+    const struct {
+        bool soloClienti;
+        int righe;
+    } casi[] = {{true, 2}, {false, 3}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.soloClienti);
+        frmCercaCli dlg;
+        dlg.SoloCli = c.soloClienti;
+        dlg.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.modello().rowCount(), c.righe);
+        dlg.cmdAnnulla->click();
+        dlg.SoloCli = !c.soloClienti;
+        dlg.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.modello().rowCount(), c.righe) << "reopened: the list as it was left";
+        dlg.cmdAggiornaLista->click();
+        EXPECT_EQ(dlg.modello().rowCount(), 5 - c.righe) << "the search takes the new choice";
+    }
+}
+
 TEST_P(frmClientiTest, SearchDialogChoosesARecordForTheCard) {
     cliente("NEG1", "C1", "Rossi");
     cliente("NEG2", "C2", "Rossini");
