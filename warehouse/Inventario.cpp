@@ -1,4 +1,5 @@
 #include "warehouse/Inventario.h"
+#include "warehouse/ChiaveArticoli.h"
 
 #include "base/VbFormat.h"
 #include "db/LetturaRighe.h"
@@ -268,12 +269,7 @@ ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filt
 
 namespace {
 
-// The pages of the list of every row, on the embedded engine. The list's
-// order (description, code, variants, all without regard to case) is the
-// articles' description index followed by the stock rows' key, so each
-// page walks that index from the last row read on, with no sort of the
-// whole list. Articles without a description come first, as NULL sorts
-// there, in a part of their own: a NULL compares with nothing.
+// The pages of the list of every row, on the embedded engine.
 const QLatin1String kDaPagine(
     " FROM ARTICOLI CROSS JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
     "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
@@ -282,27 +278,10 @@ const QLatin1String kDaPagine(
     "AND COALESCE(INVENTARIO.IN_SPEC1,'')=COALESCE(MAGAZZINO.MG_SPECIF1,'') COLLATE NOCASE "
     "AND COALESCE(INVENTARIO.IN_SPEC2,'')=COALESCE(MAGAZZINO.MG_SPECIF2,'') COLLATE NOCASE "
     "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0");
-constexpr int kParti = 2;
+constexpr int kParti = kPartiChiaveArticoli;
 
-struct Condizione {
-    QString sql;
-    QVariantList valori;
-};
-
-// The rows of part `fase` after the key `dopo` (description, code, the two
-// variants; empty: the whole part). The first comparison lets the walk of
-// the index start at the key; the second places the row exactly.
-Condizione dopoLaChiave(int fase, const QVariantList& dopo) {
-    if (fase == 0) {
-        if (dopo.isEmpty()) return {QStringLiteral("AR_DESCRIZIONE IS NULL"), {}};
-        return {QStringLiteral("AR_DESCRIZIONE IS NULL AND AR_CODICE>=? AND (AR_CODICE, MG_SPECIF1, MG_SPECIF2)>(?,?,?)"),
-                {dopo[1], dopo[1], dopo[2], dopo[3]}};
-    }
-    if (dopo.isEmpty()) return {QStringLiteral("AR_DESCRIZIONE IS NOT NULL"), {}};
-    return {QStringLiteral("AR_DESCRIZIONE IS NOT NULL AND (AR_DESCRIZIONE, AR_CODICE)>=(?,?) AND "
-                           "(AR_DESCRIZIONE, AR_CODICE, MG_SPECIF1, MG_SPECIF2)>(?,?,?,?)"),
-            {dopo[0], dopo[1], dopo[0], dopo[1], dopo[2], dopo[3]}};
-}
+using Condizione = CondizioneChiave;
+Condizione dopoLaChiave(int fase, const QVariantList& dopo) { return dopoLaChiaveArticoli(fase, dopo); }
 
 } // namespace
 
