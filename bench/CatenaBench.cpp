@@ -12,6 +12,7 @@
 //   StockAtDate/c      "Giacenze in data" on the last day, at list price (0)
 //                      and at average cost (1);
 //   StockList          the stock list of the whole shop;
+//   StockListTotal     the same until the total under it shows;
 //   PriceList          the whole catalogue's price list;
 //   PriceListPreview   its print preview opened on its first page;
 //   PriceListPdf       the whole price list printed to a PDF file;
@@ -282,6 +283,31 @@ void ListaGiacenze(benchmark::State& state, test::Engine engine) {
         });
 }
 
+void ListaGiacenzeTotale(benchmark::State& state, test::Engine engine) {
+    if (!negozio(state, engine)) return;
+    std::unique_ptr<frmMagazzino> f;
+    misura(
+        state, engine, "StockListTotal",
+        [&] {
+            f = std::make_unique<frmMagazzino>();
+            f->resize(1024, 700);
+            f->show();
+            QApplication::processEvents();
+            for (QCheckBox* c : {f->ckSoloGiacenzeNonZero, f->ckSoloMaggioriZero, f->ckSoloMnZero})
+                c->setChecked(false);
+        },
+        [&] {
+            f->cmdAggiornaListaGiacenze_Click();
+            // Until the total under the list shows.
+            do QApplication::processEvents();
+            while (f->totaleGiacenzeInCorso());
+        },
+        [&] {
+            state.counters["rows"] = f->modelloGiacenze().rowCount();
+            f.reset();
+        });
+}
+
 void Listino(benchmark::State& state, test::Engine engine) {
     if (!negozio(state, engine)) return;
     std::unique_ptr<frmStampe> f;
@@ -398,6 +424,7 @@ void registra() {
         tempo(benchmark::RegisterBenchmark(("InventorySort" + n).c_str(), InventarioOrdina, e), 1);
         tempo(benchmark::RegisterBenchmark(("StockAtDate" + n).c_str(), GiacenzeInData, e)->Arg(0)->Arg(1), 2);
         tempo(benchmark::RegisterBenchmark(("StockList" + n).c_str(), ListaGiacenze, e), 2);
+        tempo(benchmark::RegisterBenchmark(("StockListTotal" + n).c_str(), ListaGiacenzeTotale, e), 2);
         tempo(benchmark::RegisterBenchmark(("PriceList" + n).c_str(), Listino, e), 2);
         tempo(benchmark::RegisterBenchmark(("PriceListPreview" + n).c_str(), ListinoStampa, e, false), 1);
         tempo(benchmark::RegisterBenchmark(("PriceListPdf" + n).c_str(), ListinoStampa, e, true), 1);

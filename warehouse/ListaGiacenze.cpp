@@ -314,8 +314,46 @@ size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoG
 bool passoTotaleGiacenze(db::Connection& conn, PagineGiacenze& pagine, Currency& totale, int righe) {
     ElencoGiacenze pagina;
     pagina.formatoValuta = pagine.formatoValuta;
-    leggiPaginaGiacenze(conn, pagine, pagina, righe);
+    if (!giacenzeAPagine(conn)) {
+        leggiPaginaGiacenze(conn, pagine, pagina, righe);
+        totale += pagina.totale;
+        return pagine.completa();
+    }
+    if (pagine.completa()) return true;
+    // A sum needs no order: the stock rows are walked in their storage
+    // order, from the last one added on, which reads no index.
+    const qint64 dopo = pagine.dopo.isEmpty() ? -1 : pagine.dopo.front().toLongLong();
+    QVariantList params;
+    const QString sql =
+        QStringLiteral("SELECT ") + kColonneGiacenze +
+        QStringLiteral(", MAGAZZINO.rowid FROM MAGAZZINO CROSS JOIN ARTICOLI ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+                       "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
+                       "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID LEFT JOIN UDM ON ") +
+        unitaGiacenze(pagine.filtri) + condizioniGiacenze(pagine.filtri, pagine.codPV, params) +
+        QStringLiteral(" AND MAGAZZINO.rowid>? ORDER BY MAGAZZINO.rowid LIMIT ") +
+        QString::number(std::max(1, righe));
+    qint64 ultima = dopo;
+    size_t lette = 0;
+    db::leggiRigheLette(
+        conn, sql, params << dopo,
+        [&](const db::RigaLetta& rs) {
+            aggiungiLetta(rs, pagine.filtri.udmVendita, pagine.costo, pagina);
+            ultima = static_cast<qint64>(rs.numero(12));
+            ++lette;
+            return true;
+        },
+        [&] {
+            pagina = ElencoGiacenze();
+            pagina.formatoValuta = pagine.formatoValuta;
+            lette = 0;
+        });
     totale += pagina.totale;
+    if (lette < static_cast<size_t>(std::max(1, righe))) {
+        pagine.fase = -1;
+        pagine.dopo.clear();
+    } else {
+        pagine.dopo = {ultima};
+    }
     return pagine.completa();
 }
 

@@ -159,7 +159,8 @@ size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoG
                            int righe = kRighePaginaGiacenze);
 
 // The list's total walked in steps: each call adds the values of up to
-// `righe` more lines to `totale`; true once the last line is in.
+// `righe` more lines to `totale`; true once the last line is in. The walk
+// keeps its own place in `pagine` (a fresh one, not the list's pages).
 bool passoTotaleGiacenze(db::Connection& conn, PagineGiacenze& pagine, Currency& totale, int righe);
 
 } // namespace bn
