@@ -464,9 +464,10 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
                 // The sale the row pays, as the backup names it and where it
                 // is now (found or added).
                 const int64_t ven = intero(rs.value(QStringLiteral("CA_ID_VEN")));
-                const std::optional<int64_t> doc =
-                    ven > 0 ? doveDocumento(aggiunti, trovati, testo(rs.value(QStringLiteral("CA_CODPV"))), ven)
-                            : std::nullopt;
+                // 0 when it is nowhere: ids start at 1.
+                const int64_t doc =
+                    ven > 0 ? doveDocumento(aggiunti, trovati, testo(rs.value(QStringLiteral("CA_CODPV"))), ven).value_or(0)
+                            : 0;
                 const bool aggiunto =
                     ven > 0 && aggiunti.contains(chiaveDocumento(testo(rs.value(QStringLiteral("CA_CODPV"))), ven));
                 // As with documents, a live row stands for one backup row:
@@ -488,7 +489,7 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
                         const int64_t id = intero(candidati.value(0));
                         if (cassaPresa.contains(id)) continue;
                         const int64_t suo = intero(candidati.value(1));
-                        if (ven <= 0 || (doc && suo == *doc)) presente = id;
+                        if (ven <= 0 || (doc > 0 && suo == doc)) presente = id;
                         else if (aggiunto && suo == ven && !exId) exId = id;
                     }
                     if (!presente) presente = exId;
@@ -504,11 +505,11 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
                     // The document as added or found; a payment of a sale
                     // that is in neither database is not taken, rather than
                     // left naming another one or none.
-                    if (!doc) {
+                    if (doc <= 0) {
                         ++r.cassaSenzaDocumento;
                         continue;
                     }
-                    sostituiti.insert(QStringLiteral("CA_ID_VEN"), QVariant::fromValue<qlonglong>(*doc));
+                    sostituiti.insert(QStringLiteral("CA_ID_VEN"), QVariant::fromValue<qlonglong>(doc));
                 }
                 inserisci(conn, QStringLiteral("CASSA"), c, rs, sostituiti);
                 cassaPresa.insert(nuovoId);

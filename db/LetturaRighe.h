@@ -11,6 +11,7 @@
 #include "db/SqlDialect.h"
 #include "db/StatementCache.h"
 
+#include <QByteArray>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -35,6 +36,14 @@ public:
         if (m_grezze->isNull(c)) return {};
         const std::string_view t = m_grezze->text(c);
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    }
+    // The value as UTF-8 bytes, empty for null, without a QString: straight
+    // from the engine's row where it can (valid until the next row), else
+    // converted into `scorta`.
+    std::string_view utf8(int c, QByteArray& scorta) const {
+        if (m_grezze) return m_grezze->isNull(c) ? std::string_view() : m_grezze->text(c);
+        scorta = testo(c).toUtf8();
+        return {scorta.constData(), static_cast<size_t>(scorta.size())};
     }
     double numero(int c) const {
         if (m_grezze) return m_grezze->number(c);

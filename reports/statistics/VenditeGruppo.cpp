@@ -3,18 +3,29 @@
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "db/Connection.h"
+#include "db/ConnectionString.h"
 #include "db/DbAccess.h"
 #include "db/PianoPerValori.h"
 #include "db/Recordset.h"
 #include "db/LetturaRighe.h"
 #include "base/SystemMessageBox.h"
 
+#include <QFileInfo>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <vector>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <thread>
 
 namespace bn::statistiche {
 
@@ -56,12 +67,21 @@ Raggruppamento raggruppamento(Gruppo g) {
     return {};
 }
 
+// A case-blind column as plain text folded to lower case on the server,
+// where its type would fold both sides again at every comparison; as it is
+// on the embedded engine, whose column compares so by itself. Literals
+// compared with it are written in lower case.
+QString piegata(bool server, const QString& colonna) {
+    return server ? QStringLiteral("lower(%1::text)").arg(colonna) : colonna;
+}
+
 // The conditions on the documents shared by the sale rows and the purchase
 // and movement figures, with their values in order.
-void filtroComune(const RichiestaVendite& r, const QString& righe, QString& sql, QVariantList& valori) {
+void filtroComune(bool server, const RichiestaVendite& r, const QString& righe, QString& sql, QVariantList& valori) {
     sql += QStringLiteral(" AND T.TV_DATORA>=? AND T.TV_DATORA<?");
     valori << QDateTime(r.dal, QTime(0, 0)) << QDateTime(r.al.addDays(1), QTime(0, 0));
-    if (r.escludiSNF) sql += QStringLiteral(" AND NOT (T.TV_TIPODOC='S' AND T.TV_NUMDOC=0)");
+    if (r.escludiSNF)
+        sql += QStringLiteral(" AND NOT (%1='s' AND T.TV_NUMDOC=0)").arg(piegata(server, QStringLiteral("T.TV_TIPODOC")));
     if (r.reparto) {
         sql += QStringLiteral(" AND %1.RV_REPARTO=?").arg(righe);
         valori << *r.reparto;
@@ -85,16 +105,161 @@ QString righeDocumenti(const db::Connection& conn, const RichiestaVendite& r, co
         return QStringLiteral("MOVIMENTI_TESTATE T CROSS JOIN LATERAL (SELECT * FROM MOVIMENTI_RIGHE D WHERE "
                               "D.RV_CODPV=T.TV_CODPV AND D.RV_ID=T.TV_ID OFFSET 0) %1")
             .arg(alias);
-    return QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE %1 ON %1.RV_CODPV=T.TV_CODPV AND "
-                          "%1.RV_ID=T.TV_ID")
-        .arg(alias);
+    // The store codes folded on the server: its index of the rows by their
+    // folded store code and document finds each document's rows.
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    return QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE %1 ON %2=%3 AND %1.RV_ID=T.TV_ID")
+        .arg(alias, piegata(server, alias + QStringLiteral(".RV_CODPV")), piegata(server, QStringLiteral("T.TV_CODPV")));
 }
 
-// A store's article, as the code columns compare: LOWER folds letters as
-// each engine's case-blind columns do.
-QString chiaveArticolo(const QString& negozio, const QString& codice) {
-    return negozio + QChar(0x1F) + codice;
+// Letters folded as the embedded engine's LOWER and case-blind columns fold
+// them (ASCII only); on the server LOWER has folded them already in the
+// statement, and folding its lower case again changes nothing.
+void aggiungiPiegato(std::string& a, std::string_view t) {
+    for (const char c : t) a += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+// A store's article, as the code columns compare, after what `a` holds.
+void chiaveArticoloIn(std::string& a, std::string_view negozio, std::string_view codice) {
+    aggiungiPiegato(a, negozio);
+    a += '\x1F';
+    aggiungiPiegato(a, codice);
+}
+
+void chiaveArticolo(std::string& a, std::string_view negozio, std::string_view codice) {
+    a.clear();
+    chiaveArticoloIn(a, negozio, codice);
+}
+
+bool uguali(std::string_view a, const char* b) {
+    const std::string_view t(b);
+    if (a.size() != t.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char c = (a[i] >= 'a' && a[i] <= 'z') ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+        if (c != t[i]) return false;
+    }
+    return true;
+}
+
+// Keys of bytes numbered in the order first seen, in one flat table: a short
+// key (a store's article code) is kept in its own place, a longer one after
+// it in one block. Half a million keys looked up three million times: a
+// lookup that reaches more than one place of memory cost more than the read.
+class Chiavi {
+public:
+    int size() const { return m_n; }
+    // The key's number, or -1.
+    int trova(std::string_view k) const { return trova(k, std::hash<std::string_view>{}(k)); }
+    int trova(std::string_view k, uint64_t h) const {
+        if (m_posti.empty()) return -1;
+        for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
+            const Posto& p = m_posti[i];
+            if (p.numero < 0) return -1;
+            if (p.hash == h && chiave(p) == k) return p.numero;
+        }
+    }
+    // Asks for the place of a key of hash `h` ahead of its lookup.
+    void prepara(uint64_t h) const {
+        if (!m_posti.empty()) __builtin_prefetch(&m_posti[h & m_maschera]);
+    }
+    // The key's number, given it now when new.
+    int inserisci(std::string_view k) {
+        if (2 * static_cast<size_t>(m_n + 1) > m_posti.size()) cresci();
+        const uint64_t h = std::hash<std::string_view>{}(k);
+        size_t i = h & m_maschera;
+        for (;; i = (i + 1) & m_maschera) {
+            const Posto& p = m_posti[i];
+            if (p.numero < 0) break;
+            if (p.hash == h && chiave(p) == k) return p.numero;
+        }
+        Posto& p = m_posti[i];
+        p.hash = h;
+        p.numero = m_n;
+        p.lunghezza = static_cast<uint32_t>(k.size());
+        if (k.size() <= sizeof p.testo) {
+            std::memcpy(p.testo, k.data(), k.size());
+        } else {
+            const auto inizio = static_cast<uint64_t>(m_lunghe.size());
+            std::memcpy(p.testo, &inizio, sizeof inizio);
+            m_lunghe.append(k);
+        }
+        return m_n++;
+    }
+
+private:
+    struct alignas(64) Posto {
+        uint64_t hash = 0;
+        int numero = -1;
+        uint32_t lunghezza = 0;
+        char testo[48] = {}; // the key, or where it starts in the block
+    };
+    std::string_view chiave(const Posto& p) const {
+        if (p.lunghezza <= sizeof p.testo) return {p.testo, p.lunghezza};
+        uint64_t inizio = 0;
+        std::memcpy(&inizio, p.testo, sizeof inizio);
+        return std::string_view(m_lunghe).substr(inizio, p.lunghezza);
+    }
+    void cresci() {
+        std::vector<Posto> vecchi(std::max<size_t>(64, 2 * m_posti.size()));
+        vecchi.swap(m_posti);
+        m_maschera = m_posti.size() - 1;
+        for (const Posto& p : vecchi) {
+            if (p.numero < 0) continue;
+            size_t i = p.hash & m_maschera;
+            while (m_posti[i].numero >= 0) i = (i + 1) & m_maschera;
+            m_posti[i] = p;
+        }
+    }
+    std::vector<Posto> m_posti;
+    size_t m_maschera = 0;
+    std::string m_lunghe;
+    int m_n = 0;
+};
+
+// Lookups of the rows' keys a batch at a time, in the rows' order: the
+// places of a batch are asked of memory together, instead of one miss after
+// another for each of a million rows.
+template <typename Dato> class Ricerche {
+public:
+    explicit Ricerche(const Chiavi& chiavi) : m_chiavi(chiavi) {}
+    // A row's key (a store's article) and what it brings; `trovata` hears
+    // of each key found with its number, in the rows' order.
+    template <typename F> void aggiungi(std::string_view negozio, std::string_view codice, const Dato& d, F trovata) {
+        m_inizi.push_back(static_cast<uint32_t>(m_testi.size()));
+        chiaveArticoloIn(m_testi, negozio, codice);
+        m_dati.push_back(d);
+        if (m_dati.size() == kLotto) svuota(trovata);
+    }
+    template <typename F> void svuota(F trovata) {
+        const size_t n = m_dati.size();
+        m_inizi.push_back(static_cast<uint32_t>(m_testi.size()));
+        for (size_t i = 0; i < n; ++i) {
+            m_hash[i] = std::hash<std::string_view>{}(chiave(i));
+            m_chiavi.prepara(m_hash[i]);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const int a = m_chiavi.trova(chiave(i), m_hash[i]);
+            if (a >= 0) trovata(a, m_dati[i]);
+        }
+        scarta();
+    }
+    void scarta() {
+        m_testi.clear();
+        m_inizi.clear();
+        m_dati.clear();
+    }
+
+private:
+    static constexpr size_t kLotto = 64;
+    std::string_view chiave(size_t i) const {
+        return std::string_view(m_testi).substr(m_inizi[i], m_inizi[i + 1] - m_inizi[i]);
+    }
+    const Chiavi& m_chiavi;
+    std::string m_testi;
+    std::vector<uint32_t> m_inizi;
+    std::vector<Dato> m_dati;
+    uint64_t m_hash[kLotto] = {};
+};
 
 // The stock, purchase and movement figures of one store's article: null
 // while no row gave one.
@@ -110,6 +275,107 @@ void massimo(QVariant& a, const std::optional<double>& v) {
     if (v && (a.isNull() || *v > a.toDouble())) a = *v;
 }
 
+// The stock of the articles sold, every stock row read in the table's
+// order: looking up only the articles sold, through the code's index, took
+// longer than reading them all once half the catalogue sells.
+// False when `avanti` answered false.
+bool leggiGiacenze(db::Connection& conn, const Chiavi& articoli, std::vector<Figure>& figure,
+                   const std::function<bool()>& avanti) {
+    const QString sql = conn.engine() == db::Engine::PostgreSQL
+                            ? QStringLiteral("SELECT lower(MG_CODPV::text), lower(MG_CODART::text), MG_Q_ESI FROM "
+                                             "MAGAZZINO WHERE MG_CODART::text > ''")
+                            : QStringLiteral("SELECT MG_CODPV, MG_CODART, MG_Q_ESI FROM MAGAZZINO");
+    Ricerche<double> esistenze(articoli);
+    const auto esistenza = [&](int a, double q) { somma(figure[static_cast<size_t>(a)].giacenza, q); };
+    QByteArray s0, s1;
+    qint64 n = 0;
+    if (!db::leggiRigheLette(
+            conn, sql, {},
+            [&](const db::RigaLetta& x) {
+                if (++n % 1024 == 0 && !avanti()) return false;
+                if (!x.nullo(2)) esistenze.aggiungi(x.utf8(0, s0), x.utf8(1, s1), x.numero(2), esistenza);
+                return true;
+            },
+            [&] {
+                esistenze.scarta();
+                for (Figure& f : figure) f.giacenza.reset();
+            }))
+        return false;
+    esistenze.svuota(esistenza);
+    return true;
+}
+
+// The stock read in a thread of its own, on its own connection to the same
+// database, while the caller reads on; on this thread, after the caller's
+// read, where a second connection cannot be had (a database in memory, a
+// transaction of the caller's whose writes it must see).
+class Giacenze {
+public:
+    Giacenze(db::Connection& conn, const Chiavi& articoli, std::vector<Figure>& figure)
+        : m_conn(conn), m_articoli(articoli), m_figure(figure) {
+        if (conn.transactionDepth() > 0 || conn.unguarded()) return;
+        if (conn.engine() == db::Engine::SQLite) {
+            const QString file = db::ConnectionString(conn.connectionString()).value({"Data Source", "Database"});
+            if (file.isEmpty() || file.startsWith(QLatin1Char(':')) || !QFileInfo(file).isFile()) return;
+        }
+        const QString cs = conn.connectionString();
+        m_thread = std::thread([this, cs] {
+            try {
+                db::Connection propria;
+                try {
+                    propria.open(cs);
+                } catch (...) {
+                    m_stato = Stato::Ripiego;
+                    return;
+                }
+                const bool letta =
+                    leggiGiacenze(propria, m_articoli, m_figure, [this] { return !m_ferma.load(); });
+                m_stato = letta ? Stato::Letta : Stato::Fermata;
+            } catch (...) {
+                m_errore = std::current_exception();
+                m_stato = Stato::Fermata;
+            }
+        });
+        m_inParallelo = true;
+    }
+    ~Giacenze() {
+        if (m_thread.joinable()) {
+            m_ferma = true;
+            m_thread.join();
+        }
+    }
+    Giacenze(const Giacenze&) = delete;
+    Giacenze& operator=(const Giacenze&) = delete;
+
+    // Waits for the stock, asking the owner meanwhile; false when stopped.
+    // A failure of the read is thrown here, as the caller's own would be.
+    bool attendi(PassiAvanzamento& passi) {
+        if (m_inParallelo) {
+            while (m_stato.load() == Stato::InCorso) {
+                if (!passi.chiedi()) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            m_thread.join();
+            if (m_errore) std::rethrow_exception(m_errore);
+            if (m_stato.load() == Stato::Letta) return true;
+            if (m_stato.load() == Stato::Fermata) return false;
+        }
+        // Read here.
+        return leggiGiacenze(m_conn, m_articoli, m_figure, [&] { return passi.passo(); });
+    }
+
+private:
+    enum class Stato { InCorso, Letta, Fermata, Ripiego };
+    db::Connection& m_conn;
+    const Chiavi& m_articoli;
+    std::vector<Figure>& m_figure;
+    std::thread m_thread;
+    std::atomic<Stato> m_stato{Stato::InCorso};
+    std::atomic<bool> m_ferma{false};
+    std::exception_ptr m_errore;
+    bool m_inParallelo = false;
+};
+
 struct Gruppi {
     struct Voce {
         QString nome;       // null when the group's name is null
@@ -117,11 +383,12 @@ struct Gruppi {
         double quantita = 0;
         double valore = 0;
         double costo = 0;
-        std::vector<int> articoli; // into the figures, each once
-        QSet<int> visti;
+        // Into the figures; an article may come more than once, as the
+        // largest of its figures is the same however often it is seen.
+        std::vector<int> articoli;
     };
     std::vector<Voce> voci;
-    QHash<QString, int> indice;
+    Chiavi indice;
 };
 
 } // namespace
@@ -134,11 +401,19 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     // and added to their groups, and the figures are the stores' articles'
     // own, read once each and kept for the articles sold. Grouping and
     // joining half a million rows to the figures of a million articles took
-    // the embedded engine tens of seconds.
-    QString condizioni = QStringLiteral(
-        " WHERE (R.RV_DB IS NULL OR R.RV_DB IN (' ','P')) AND T.TV_CAUSALE='VE' AND R.RV_TIPO IN ('A','M')");
+    // the embedded engine tens of seconds. The texts are compared as bytes,
+    // folded here on the embedded engine: its LOWER on every row of a year
+    // cost more than reading the rows.
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    const auto piega = [server](const QString& colonna) {
+        return server ? QStringLiteral("lower(%1::text)").arg(colonna) : colonna;
+    };
+    QString condizioni =
+        QStringLiteral(" WHERE (R.RV_DB IS NULL OR %1 IN (' ','p')) AND %2='ve' AND %3 IN ('a','m')")
+            .arg(piegata(server, QStringLiteral("R.RV_DB")), piegata(server, QStringLiteral("T.TV_CAUSALE")),
+                 piegata(server, QStringLiteral("R.RV_TIPO")));
     QVariantList valori;
-    filtroComune(r, QStringLiteral("R"), condizioni, valori);
+    filtroComune(server, r, QStringLiteral("R"), condizioni, valori);
     if (!r.categoria1.isEmpty()) {
         condizioni += QStringLiteral(" AND ARTICOLI.AR_CATMER1=?");
         valori << r.categoria1;
@@ -156,139 +431,202 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     // code is its key, so the join never adds rows.
     const bool servonoArticoli = !r.categoria1.isEmpty() || !r.categoria2.isEmpty() || !r.chiaveFornitore.isEmpty() ||
                                  g.join.contains(QLatin1String("ARTICOLI."));
+    // On the embedded engine the VAT rates and the departments are looked up
+    // here, from a few rows read first: a join for each of a year's sold rows
+    // cost a third of their read. The server divides by the rates in its own
+    // decimal arithmetic, so there they stay in the statement.
+    const bool ivaQui = !server;
+    const bool repartiQui = !server && r.gruppo == Gruppo::Reparto;
     const QString sql =
-        QStringLiteral("SELECT %1 AS GRUPPO, %2 AS CHIAVE, LOWER(R.RV_CODPV), LOWER(R.RV_CODART), R.RV_CODART, "
-                       "R.RV_QUANTITA, R.RV_TOTSCO / (1 + IV_ALIQUOTA / 100.0), R.RV_QUANTITA * R.RV_COSTO FROM %3 "
-                       "LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA%4%5")
-            .arg(g.nome, g.senzaMaiuscole ? QStringLiteral("LOWER(%1)").arg(g.nome) : g.nome,
+        QStringLiteral("SELECT %1 AS GRUPPO, %2 AS CHIAVE, %6, %7, R.RV_CODART, R.RV_QUANTITA, %8, "
+                       "R.RV_QUANTITA * R.RV_COSTO, R.RV_CODIVA FROM %3%9%4%5")
+            .arg(repartiQui ? QStringLiteral("R.RV_REPARTO") : g.nome,
+                 repartiQui ? QStringLiteral("R.RV_REPARTO") : g.senzaMaiuscole ? piega(g.nome) : g.nome,
                  righeDocumenti(conn, r, QStringLiteral("R")),
                  servonoArticoli ? QStringLiteral(" LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=R.RV_CODART") : QString(),
-                 g.join) +
+                 repartiQui ? QString() : g.join, piega(QStringLiteral("R.RV_CODPV")), piega(QStringLiteral("R.RV_CODART")),
+                 ivaQui ? QStringLiteral("R.RV_TOTSCO") : QStringLiteral("R.RV_TOTSCO / (1 + IV_ALIQUOTA / 100.0)"),
+                 ivaQui ? QString() : QStringLiteral(" LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA")) +
         condizioni;
-
+    // The rates and departments of whole codes; a code the rows hold that is
+    // not whole, or not there, matches none, as in the join.
+    QHash<qint64, double> aliquote;
+    struct Reparto {
+        QString nome;
+        std::string chiave; // the name folded
+    };
+    QHash<qint64, Reparto> reparti;
+    const auto codiceIntero = [](double c, qint64& n) {
+        if (!(std::abs(c) < 1e15) || std::floor(c) != c) return false;
+        n = static_cast<qint64>(c);
+        return true;
+    };
     PassiAvanzamento passi(avanzamento, 0, 1024);
     if (!passi.chiedi()) return false;
     const db::PianoPerValori piano(conn);
     Gruppi gruppi;
-    QHash<QString, int> articoli; // a store's article sold: its place in `figure`
+    Chiavi articoli; // a store's article sold: its place in `figure`
     std::vector<Figure> figure;
-    const auto articoloDi = [&](const QString& chiave) {
-        const auto it = articoli.constFind(chiave);
-        if (it != articoli.constEnd()) return it.value();
-        const int n = static_cast<int>(figure.size());
-        articoli.insert(chiave, n);
-        figure.push_back({});
-        return n;
-    };
+    std::string chiave;
+    QByteArray s0, s1, s2, s3;
     try {
+        if (ivaQui &&
+            !db::leggiRigheLette(conn, QStringLiteral("SELECT IV_CODICE, IV_ALIQUOTA FROM IVA"), {},
+                                 [&](const db::RigaLetta& x) {
+                                     qint64 n = 0;
+                                     if (!x.nullo(0) && !x.nullo(1) && codiceIntero(x.numero(0), n))
+                                         aliquote.insert(n, x.numero(1));
+                                     return true;
+                                 },
+                                 [&] { aliquote.clear(); }))
+            return false;
+        if (repartiQui &&
+            !db::leggiRigheLette(conn, QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE FROM RDC_REPARTI"), {},
+                                 [&](const db::RigaLetta& x) {
+                                     qint64 n = 0;
+                                     if (x.nullo(0) || x.nullo(1) || !codiceIntero(x.numero(0), n)) return true;
+                                     Reparto rep{x.testo(1), {}};
+                                     aggiungiPiegato(rep.chiave, x.utf8(1, s1));
+                                     reparti.insert(n, std::move(rep));
+                                     return true;
+                                 },
+                                 [&] { reparti.clear(); }))
+            return false;
         const bool letta = db::leggiRigheLette(
             conn, sql, valori,
             [&](const db::RigaLetta& x) {
                 if (!passi.passo()) return false;
                 // The group: the name as it groups; an article's by its
                 // description and code together, shown as "description (code)".
-                const bool nullo = x.nullo(0);
-                QString nome = x.testo(0);
-                QString chiave = nullo ? QString() : x.testo(1);
-                QString codice;
-                if (articolo) {
-                    codice = x.testo(4);
-                    chiave += QChar(0x1E) + x.testo(3);
-                    if (!nullo && !codice.isEmpty()) nome += QStringLiteral(" (") + codice + QLatin1Char(')');
+                const Reparto* reparto = nullptr;
+                if (repartiQui && !x.nullo(0)) {
+                    qint64 n = 0;
+                    if (codiceIntero(x.numero(0), n)) {
+                        const auto it = reparti.constFind(n);
+                        if (it != reparti.constEnd()) reparto = &it.value();
+                    }
                 }
-                chiave = (nullo ? QStringLiteral("0") : QStringLiteral("1")) + chiave;
-                auto it = gruppi.indice.constFind(chiave);
-                if (it == gruppi.indice.constEnd()) {
-                    it = gruppi.indice.insert(chiave, static_cast<int>(gruppi.voci.size()));
+                const bool nullo = repartiQui ? reparto == nullptr : x.nullo(0);
+                const std::string_view codiceArt = x.utf8(3, s3);
+                chiave.assign(1, nullo ? '0' : '1');
+                if (reparto)
+                    chiave += reparto->chiave;
+                else if (!nullo) {
+                    if (g.senzaMaiuscole)
+                        aggiungiPiegato(chiave, x.utf8(1, s1));
+                    else
+                        chiave += x.utf8(1, s1);
+                }
+                if (articolo) {
+                    chiave += '\x1E';
+                    aggiungiPiegato(chiave, codiceArt);
+                }
+                const int n = gruppi.indice.inserisci(chiave);
+                if (n == static_cast<int>(gruppi.voci.size())) {
                     Gruppi::Voce nuova;
-                    nuova.nome = nullo ? QString() : nome;
-                    nuova.codice = codice;
+                    if (articolo) nuova.codice = x.testo(4);
+                    if (!nullo) {
+                        nuova.nome = reparto ? reparto->nome : x.testo(0);
+                        if (articolo && !nuova.codice.isEmpty())
+                            nuova.nome += QStringLiteral(" (") + nuova.codice + QLatin1Char(')');
+                    }
                     gruppi.voci.push_back(std::move(nuova));
                 }
-                Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(it.value())];
+                Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(n)];
                 v.quantita += x.numero(5);
-                v.valore += x.numero(6);
+                if (!ivaQui) {
+                    v.valore += x.numero(6);
+                } else if (!x.nullo(6) && !x.nullo(8)) {
+                    // A null rate, or a divisor of 0, gives null: nothing added.
+                    qint64 n = 0;
+                    if (codiceIntero(x.numero(8), n)) {
+                        const auto it = aliquote.constFind(n);
+                        const double divisore = it != aliquote.constEnd() ? 1 + it.value() / 100.0 : 0;
+                        if (divisore != 0) v.valore += x.numero(6) / divisore;
+                    }
+                }
                 v.costo += x.numero(7);
                 // Figures only for a code: an empty one matches no stock row.
-                if (!x.nullo(3) && !x.testo(3).isEmpty()) {
-                    const int a = articoloDi(chiaveArticolo(x.testo(2), x.testo(3)));
-                    if (!v.visti.contains(a)) {
-                        v.visti.insert(a);
-                        v.articoli.push_back(a);
-                    }
+                if (!codiceArt.empty()) {
+                    chiaveArticolo(chiave, x.utf8(2, s2), codiceArt);
+                    const int a = articoli.inserisci(chiave);
+                    if (a == static_cast<int>(figure.size())) figure.push_back({});
+                    if (v.articoli.empty() || v.articoli.back() != a) v.articoli.push_back(a);
                 }
                 return true;
             },
             [&] {
                 gruppi = {};
-                articoli.clear();
+                articoli = {};
                 figure.clear();
             });
         if (!letta) return false;
+        gruppi.indice = {};
 
         // The articles' stock, and the range's purchases and other movements.
         if (!figure.empty()) {
-            if (!db::leggiRigheLette(
-                    conn,
-                    QStringLiteral("SELECT LOWER(MG_CODPV), LOWER(MG_CODART), MG_Q_ESI FROM MAGAZZINO WHERE "
-                                   "MG_CODART > ''"),
-                    {},
-                    [&](const db::RigaLetta& x) {
-                        if (!passi.passo()) return false;
-                        const auto it = articoli.constFind(chiaveArticolo(x.testo(0), x.testo(1)));
-                        if (it != articoli.constEnd() && !x.nullo(2))
-                            somma(figure[static_cast<size_t>(it.value())].giacenza, x.numero(2));
-                        return true;
-                    },
-                    [&] {
-                        for (Figure& f : figure) f.giacenza.reset();
-                    }))
-                return false;
+            // The stock is read on a connection of its own in a second
+            // thread while this one reads the movements: the two reads are
+            // independent, and one waits while the other runs.
+            Giacenze giacenze(conn, articoli, figure);
             QVariantList valoriMovimenti;
-            QString movimenti = QStringLiteral(
-                "SELECT T.TV_CAUSALE, LOWER(X.RV_CODPV), LOWER(X.RV_CODART), X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
-                "INNER JOIN CAUSALIMAGAZZINO C ON T.TV_CAUSALE=C.CA_CODICE WHERE X.RV_CODART > '' AND "
-                "T.TV_CAUSALE<>'VE'")
-                                    .arg(righeDocumenti(conn, r, QStringLiteral("X")));
-            filtroComune(r, QStringLiteral("X"), movimenti, valoriMovimenti);
+            QString movimenti =
+                QStringLiteral("SELECT T.TV_CAUSALE, %2, %3, X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
+                               "INNER JOIN CAUSALIMAGAZZINO C ON %4=%5 WHERE %6 > '' AND %4<>'ve'")
+                    .arg(righeDocumenti(conn, r, QStringLiteral("X")), piega(QStringLiteral("X.RV_CODPV")),
+                         piega(QStringLiteral("X.RV_CODART")), piegata(server, QStringLiteral("T.TV_CAUSALE")),
+                         piegata(server, QStringLiteral("C.CA_CODICE")), piegata(server, QStringLiteral("X.RV_CODART")));
+            filtroComune(server, r, QStringLiteral("X"), movimenti, valoriMovimenti);
+            // A purchase's quantity, or another movement's quantity times
+            // its multiplier.
+            struct Movimento {
+                bool acquisto;
+                double quantita;
+            };
+            Ricerche<Movimento> ricerche(articoli);
+            const auto movimento = [&](int a, const Movimento& m) {
+                Figure& f = figure[static_cast<size_t>(a)];
+                somma(m.acquisto ? f.acquisti : f.movimenti, m.quantita);
+            };
             if (!db::leggiRigheLette(
                     conn, movimenti, valoriMovimenti,
                     [&](const db::RigaLetta& x) {
                         if (!passi.passo()) return false;
-                        const auto it = articoli.constFind(chiaveArticolo(x.testo(1), x.testo(2)));
-                        if (it == articoli.constEnd()) return true;
-                        Figure& f = figure[static_cast<size_t>(it.value())];
                         // A null quantity or multiplier adds nothing, as in a sum.
                         if (x.nullo(3)) return true;
                         const double q = x.numero(3);
-                        if (x.testo(0).compare(QLatin1String("AQ"), Qt::CaseInsensitive) == 0)
-                            somma(f.acquisti, q);
+                        if (uguali(x.utf8(0, s0), "AQ"))
+                            ricerche.aggiungi(x.utf8(1, s1), x.utf8(2, s2), Movimento{true, q}, movimento);
                         else if (q != 0 && !x.nullo(4))
-                            somma(f.movimenti, q * x.numero(4));
+                            ricerche.aggiungi(x.utf8(1, s1), x.utf8(2, s2), Movimento{false, q * x.numero(4)},
+                                              movimento);
                         return true;
                     },
                     [&] {
+                        ricerche.scarta();
                         for (Figure& f : figure) f.acquisti.reset(), f.movimenti.reset();
                     }))
                 return false;
+            ricerche.svuota(movimento);
+            if (!giacenze.attendi(passi)) return false;
         }
     } catch (const RuntimeError& e) {
         // Reported as every failed read of the window is.
         db::MsgBoxAdo(QStringLiteral("Errore: %1 - %2").arg(e.number()).arg(e.description()), mb::Exclamation);
         return false;
     }
-
+    articoli = {};
     // The groups in the asked order: by name (groups without one first), or
     // by the largest quantity, value or cost, ties by name; an article's
     // ties by its code.
-    std::vector<int> ordine(gruppi.voci.size());
-    for (size_t i = 0; i < ordine.size(); ++i) ordine[i] = static_cast<int>(i);
-    const auto perNome = [&](const Gruppi::Voce& a, const Gruppi::Voce& b) {
-        if (a.nome.isNull() != b.nome.isNull()) return a.nome.isNull();
-        const int c = g.senzaMaiuscole && !articolo ? a.nome.compare(b.nome, Qt::CaseInsensitive)
-                                                    : a.nome.compare(b.nome);
-        if (c != 0) return c < 0;
-        return articolo && a.codice.compare(b.codice, Qt::CaseInsensitive) < 0;
+    // Sorted as small records side by side, each with what it is compared
+    // by: half a million groups reached through their numbers cost a cache
+    // miss at every comparison.
+    struct Posto {
+        double misura;
+        QStringView nome, codice;
+        bool nullo;
+        int voce;
     };
     const auto misura = [&](const Gruppi::Voce& v) {
         switch (r.ordine) {
@@ -299,33 +637,50 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
         }
         return 0.0;
     };
-    std::stable_sort(ordine.begin(), ordine.end(), [&](int ia, int ib) {
-        const Gruppi::Voce& a = gruppi.voci[static_cast<size_t>(ia)];
-        const Gruppi::Voce& b = gruppi.voci[static_cast<size_t>(ib)];
-        if (r.ordine != Ordine::Gruppo && misura(a) != misura(b)) return misura(a) > misura(b);
+    std::vector<Posto> posti;
+    posti.reserve(gruppi.voci.size());
+    for (size_t i = 0; i < gruppi.voci.size(); ++i) {
+        const Gruppi::Voce& v = gruppi.voci[i];
+        posti.push_back({misura(v), v.nome, v.codice, v.nome.isNull(), static_cast<int>(i)});
+    }
+    const bool senzaMaiuscole = g.senzaMaiuscole && !articolo;
+    const auto perNome = [&](const Posto& a, const Posto& b) {
+        if (a.nullo != b.nullo) return a.nullo;
+        const int c = senzaMaiuscole ? a.nome.compare(b.nome, Qt::CaseInsensitive) : a.nome.compare(b.nome);
+        if (c != 0) return c < 0;
+        return articolo && a.codice.compare(b.codice, Qt::CaseInsensitive) < 0;
+    };
+    std::stable_sort(posti.begin(), posti.end(), [&](const Posto& a, const Posto& b) {
+        if (r.ordine != Ordine::Gruppo && a.misura != b.misura) return a.misura > b.misura;
         return perNome(a, b);
     });
+    std::vector<int> ordine;
+    ordine.reserve(posti.size());
+    for (const Posto& p : posti) ordine.push_back(p.voce);
+    posti = {};
     if (r.limite > 0 && static_cast<int>(ordine.size()) > r.limite) ordine.resize(static_cast<size_t>(r.limite));
 
     QList<RigaVendita> nuove;
     nuove.reserve(static_cast<qsizetype>(ordine.size()));
     for (const int i : ordine) {
-        const Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(i)];
+        // Each group is taken once: its texts move to the row.
+        Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(i)];
         RigaVendita riga;
-        riga.gruppo = v.nome;
+        riga.gruppo = std::move(v.nome);
         riga.quantita = v.quantita;
         riga.valore = Currency::fromDouble(v.valore);
         riga.costo = Currency::fromDouble(v.costo);
-        riga.codice = articolo ? v.codice : QString();
+        if (articolo) riga.codice = std::move(v.codice);
         for (const int a : v.articoli) {
             const Figure& f = figure[static_cast<size_t>(a)];
             massimo(riga.giacenza, f.giacenza);
             massimo(riga.acquisti, f.acquisti);
             massimo(riga.movimenti, f.movimenti);
         }
-        nuove << riga;
+        v.articoli = {};
+        nuove << std::move(riga);
     }
-    righe = nuove;
+    righe = std::move(nuove);
     return true;
 }
 

@@ -130,6 +130,92 @@ TEST_P(VenditeGruppoTest, AnArticleOfTwoStoresShowsTheLargestFiguresOfEach) {
                                            "              TOTALE|12,000|315,00|240,50|23,65||||"}));
 }
 
+// Codes and names compare with letters of either case alike, as the code
+// columns do: a stock row or a purchase written in lower case is the sold
+// article's, and two departments named alike in different cases are one
+// group.
+TEST_P(VenditeGruppoTest, LettersOfEitherCaseAreOneArticleAndOneGroup) {
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) VALUES "
+         "('neg1', 's01', '', '', 4)");
+    doc("NEG1", 22, "AQ", {{2026, 3, 3}, {8, 0}}, "", 0, "", "", "");
+    riga("NEG1", 22, 1, "A", "", "s01", "sale", 6, 0.1, 0, 2, 92);
+    exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (13, 'Sali')");
+    doc("NEG1", 23, "VE", {{2026, 3, 4}, {12, 0}}, "S", 11, "ANNA", "", "");
+    riga("NEG1", 23, 1, "A", "", "S01", "SALE", 3, 0.1, 3.3, 13, 92);
+    EXPECT_EQ(lista(marzo()), (QStringList{"LATTE (P02)|1,000|10,00|0,00|100,00|P02|||",
+                                           "PANE (P01)|2,000|100,00|80,00|20,00|P01|50|10|-12",
+                                           "SALE (S01)|8,000|8,00|0,80|90,00|S01|4|6|",
+                                           "              TOTALE|11,000|118,00|80,80|31,53||||"}));
+    RichiestaVendite r = marzo();
+    r.gruppo = Gruppo::Reparto;
+    QList<RigaVendita> righe;
+    ASSERT_TRUE(CaricaVenditeGruppo(conn(), r, righe));
+    ASSERT_EQ(righe.size(), 3);
+    EXPECT_EQ(righe[2].gruppo.toUpper(), "SALI");
+    EXPECT_EQ(righe[2].quantita, 8);
+    EXPECT_EQ(righe[2].giacenza.toDouble(), 4);
+}
+
+// A row of a department or a VAT code that is not there: its group has no
+// name, and its value net of VAT none.
+TEST_P(VenditeGruppoTest, ARowOfAMissingDepartmentOrVatCode) {
+    doc("NEG1", 27, "VE", {{2026, 3, 4}, {12, 0}}, "S", 27, "ANNA", "", "");
+    riga("NEG1", 27, 1, "A", "", "X01", "SCONOSCIUTO", 1, 1, 5, 99, 93);
+    RichiestaVendite r = marzo();
+    r.gruppo = Gruppo::Reparto;
+    EXPECT_EQ(lista(r), (QStringList{"|1,000|0,00|1,00|n.c.||||",
+                                     "LATTICINI|1,000|10,00|0,00|100,00||||",
+                                     "PANE|2,000|100,00|80,00|20,00||50|10|-12",
+                                     "SALI|5,000|5,00|0,50|90,00||||",
+                                     "              TOTALE|9,000|115,00|81,50|29,13||||"}));
+}
+
+// Hundreds of stock rows and purchase rows, of sold articles and of others
+// between them, each counted once.
+TEST_P(VenditeGruppoTest, ManyStockAndPurchaseRowsAddUp) {
+    doc("NEG1", 24, "AQ", {{2026, 3, 3}, {8, 0}}, "", 0, "", "", "");
+    for (int i = 1; i <= 150; ++i) {
+        exec(QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) VALUES "
+                            "('NEG1', ?, ?, '', 1)"),
+             {i % 3 == 0 ? QStringLiteral("Z%1").arg(i) : QStringLiteral("S01"), QString::number(i)});
+        riga("NEG1", 24, i, "A", "", i % 2 == 0 ? "S01" : "Z01", "SALE", 1, 0.1, 0, 2, 92);
+    }
+    EXPECT_EQ(lista(marzo()).value(2), "SALE (S01)|5,000|5,00|0,50|90,00|S01|100|75|");
+    // A long description sold twice is one group.
+    const char* lunga = "PANE CASERECCIO DI GRANO DURO CON SEMI DI SESAMO, CONFEZIONE DA UN CHILO";
+    for (int id : {25, 26}) {
+        doc("NEG1", id, "VE", {{2026, 3, 4}, {12, 0}}, "S", id, "ANNA", "", "");
+        riga("NEG1", id, 1, "A", "", "L01", lunga, 1, 1, 2.2, 2, 92);
+    }
+    EXPECT_EQ(lista(marzo()).value(2), QString::fromLatin1(lunga) + " (L01)|2,000|4,00|2,00|50,00|L01|||");
+}
+
+// The stock is read beside the movements; a list read inside a transaction
+// shows the stock that transaction wrote, and the owner can stop the read
+// at any point it is asked, the rows asked for left as they were.
+TEST_P(VenditeGruppoTest, StockReadBesideTheMovementsSeesTheTransactionAndStops) {
+    const QString pane = QStringLiteral("PANE (P01)|2,000|100,00|80,00|20,00|P01|%1|10|-12");
+    conn().begin();
+    exec("UPDATE MAGAZZINO SET MG_Q_ESI=90 WHERE MG_CODPV='NEG1' AND MG_SPECIF1='S'");
+    EXPECT_EQ(lista(marzo()).value(1), pane.arg(110));
+    conn().rollback();
+    EXPECT_EQ(lista(marzo()).value(1), pane.arg(50));
+
+    const QList<RigaVendita> prima{RigaVendita{}};
+    for (int ferma = 1;; ++ferma) {
+        ASSERT_LT(ferma, 1000);
+        int chieste = 0;
+        QList<RigaVendita> righe = prima;
+        const bool letta = CaricaVenditeGruppo(conn(), marzo(), righe, [&](qint64, qint64) { return ++chieste < ferma; });
+        if (!letta) {
+            EXPECT_EQ(righe.size(), 1) << ferma;
+            continue;
+        }
+        EXPECT_EQ(righe.size(), 3);
+        break;
+    }
+}
+
 // A range of weeks and one of a year are read differently on the server;
 // over the same sales they give the same rows.
 TEST_P(VenditeGruppoTest, ShortAndLongRangesOverTheSameSalesAgree) {
