@@ -5,11 +5,14 @@
 //                      and chart;
 //   StatsByDepartment  the same by department;
 //   InventoryOpen      the inventory tab opened on the count of every stock
-//                      row (1.1 million);
+//                      row (1.1 million; the embedded engine reads the pages
+//                      in view, so `rows` counts those);
 //   InventoryConfirm   one counted row confirmed on that list;
+//   InventorySort      that list sorted by its code column (every row);
 //   StockAtDate/c      "Giacenze in data" on the last day, at list price (0)
 //                      and at average cost (1);
 //   StockList          the stock list of the whole shop;
+//   StockListTotal     the same until the total under it shows;
 //   PriceList          the whole catalogue's price list;
 //   PriceListPreview   its print preview opened on its first page;
 //   PriceListPdf       the whole price list printed to a PDF file;
@@ -47,6 +50,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
@@ -207,6 +211,30 @@ void InventarioConferma(benchmark::State& state, test::Engine engine) {
     f.reset();
 }
 
+void InventarioOrdina(benchmark::State& state, test::Engine engine) {
+    if (!negozio(state, engine)) return;
+    std::unique_ptr<frmMagazzino> f;
+    misura(
+        state, engine, "InventorySort",
+        [&] {
+            f = std::make_unique<frmMagazzino>();
+            f->resize(1024, 700);
+            f->show();
+            QApplication::processEvents();
+            scegliScheda(f->TabStrip, QStringLiteral("inventario"));
+            f->TabStrip_Click();
+            QApplication::processEvents();
+        },
+        [&] {
+            emit f->LVInventario->header()->sectionClicked(0);
+            QApplication::processEvents();
+        },
+        [&] {
+            state.counters["rows"] = f->LVInventario->model()->rowCount();
+            f.reset();
+        });
+}
+
 void GiacenzeInData(benchmark::State& state, test::Engine engine) {
     if (!negozio(state, engine)) return;
     const int costo = static_cast<int>(state.range(0));
@@ -249,6 +277,31 @@ void ListaGiacenze(benchmark::State& state, test::Engine engine) {
         [&] {
             f->cmdAggiornaListaGiacenze_Click();
             QApplication::processEvents();
+        },
+        [&] {
+            state.counters["rows"] = f->modelloGiacenze().rowCount();
+            f.reset();
+        });
+}
+
+void ListaGiacenzeTotale(benchmark::State& state, test::Engine engine) {
+    if (!negozio(state, engine)) return;
+    std::unique_ptr<frmMagazzino> f;
+    misura(
+        state, engine, "StockListTotal",
+        [&] {
+            f = std::make_unique<frmMagazzino>();
+            f->resize(1024, 700);
+            f->show();
+            QApplication::processEvents();
+            for (QCheckBox* c : {f->ckSoloGiacenzeNonZero, f->ckSoloMaggioriZero, f->ckSoloMnZero})
+                c->setChecked(false);
+        },
+        [&] {
+            f->cmdAggiornaListaGiacenze_Click();
+            // Until the total under the list shows.
+            do QApplication::processEvents();
+            while (f->totaleGiacenzeInCorso());
         },
         [&] {
             state.counters["rows"] = f->modelloGiacenze().rowCount();
@@ -383,8 +436,10 @@ void registra() {
               2);
         tempo(benchmark::RegisterBenchmark(("InventoryOpen" + n).c_str(), InventarioApri, e), 2);
         tempo(benchmark::RegisterBenchmark(("InventoryConfirm" + n).c_str(), InventarioConferma, e), 10);
+        tempo(benchmark::RegisterBenchmark(("InventorySort" + n).c_str(), InventarioOrdina, e), 1);
         tempo(benchmark::RegisterBenchmark(("StockAtDate" + n).c_str(), GiacenzeInData, e)->Arg(0)->Arg(1), 2);
         tempo(benchmark::RegisterBenchmark(("StockList" + n).c_str(), ListaGiacenze, e), 2);
+        tempo(benchmark::RegisterBenchmark(("StockListTotal" + n).c_str(), ListaGiacenzeTotale, e), 2);
         tempo(benchmark::RegisterBenchmark(("PriceList" + n).c_str(), Listino, e), 2);
         tempo(benchmark::RegisterBenchmark(("PriceListPreview" + n).c_str(), ListinoStampa, e, false), 1);
         tempo(benchmark::RegisterBenchmark(("PriceListPdf" + n).c_str(), ListinoStampa, e, true), 1);

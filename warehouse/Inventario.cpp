@@ -1,4 +1,5 @@
 #include "warehouse/Inventario.h"
+#include "warehouse/ChiaveArticoli.h"
 
 #include "base/VbFormat.h"
 #include "db/LetturaRighe.h"
@@ -71,11 +72,24 @@ void ListaInventario::imposta(size_t i, const RigaListaInventario& r) {
     m_righe.at(i) = compatta(r);
 }
 
+void ListaInventario::inserisciPagina(const std::vector<RigaListaInventario>& righe) {
+    std::vector<Riga> nuove;
+    nuove.reserve(righe.size());
+    for (const RigaListaInventario& r : righe) nuove.push_back(compatta(r));
+    m_righe.insert(m_righe.begin() + static_cast<std::ptrdiff_t>(m_caricate), nuove.begin(), nuove.end());
+    m_caricate += nuove.size();
+}
+
 void ListaInventario::erase(size_t i) {
-    if (i < m_righe.size()) m_righe.erase(m_righe.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i >= m_righe.size()) return;
+    m_righe.erase(m_righe.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i < m_caricate) --m_caricate;
 }
 
 void ListaInventario::clear() {
+    m_fase = -1;
+    m_dopo.clear();
+    m_caricate = 0;
     m_righe.clear();
     m_righe.shrink_to_fit();
     m_testi.svuota();
@@ -149,6 +163,28 @@ void ListaInventario::ordina(int colonna, bool crescente) {
     m_righe = std::move(nuove);
 }
 
+namespace {
+
+// The columns both reads take, by their place.
+const QLatin1String kColonneInventario("MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, SP1_DESCRIZIONE, "
+                                           "SP2_DESCRIZIONE, AR_DESCRIZIONE, AR_UDM_ACQ, IN_Q_CONT");
+
+RigaListaInventario rigaLetta(const db::RigaLetta& r) {
+    RigaListaInventario riga;
+    riga.codice = r.testo(0);
+    riga.spec1 = r.testo(1);
+    riga.spec2 = r.testo(2);
+    riga.risultante = r.numero(3);
+    riga.desSpec1 = r.testo(4);
+    riga.desSpec2 = r.testo(5);
+    riga.descrizione = r.testo(6);
+    riga.udmAcquisto = r.testo(7);
+    riga.contata = r.numero(8);
+    return riga;
+}
+
+} // namespace
+
 ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filtro, const QString& testo,
                                      const Avanzamento& avanzamento, bool* fermata) {
     const bool server = conn.engine() == db::Engine::PostgreSQL;
@@ -161,9 +197,8 @@ ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filt
                                      : QStringLiteral("MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID");
     const QString variante2 = server ? QStringLiteral("lower(MAGAZZINO.MG_SPECIF2::text)=lower(SPEC2.SP2_ID::text)")
                                      : QStringLiteral("MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID");
-    QString sql = QStringLiteral("SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, SP1_DESCRIZIONE, "
-                                 "SP2_DESCRIZIONE, AR_DESCRIZIONE, "
-                                 "AR_UDM_ACQ, IN_Q_CONT FROM (((ARTICOLI LEFT JOIN MAGAZZINO ON "
+    QString sql = QStringLiteral("SELECT ") + kColonneInventario +
+                  QStringLiteral(" FROM (((ARTICOLI LEFT JOIN MAGAZZINO ON "
                                  "MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE) "
                                  "LEFT JOIN SPEC1 ON %1) "
                                  "LEFT JOIN SPEC2 ON %2) "
@@ -221,17 +256,7 @@ ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filt
                 passi.setTotale(r.conteggio());
             }
             if (!passi.passo()) return false;
-            RigaListaInventario riga;
-            riga.codice = r.testo(0);
-            riga.spec1 = r.testo(1);
-            riga.spec2 = r.testo(2);
-            riga.risultante = r.numero(3);
-            riga.desSpec1 = r.testo(4);
-            riga.desSpec2 = r.testo(5);
-            riga.descrizione = r.testo(6);
-            riga.udmAcquisto = r.testo(7);
-            riga.contata = r.numero(8);
-            lista.push_back(riga);
+            lista.push_back(rigaLetta(r));
             return true;
         },
         [&] { lista.clear(); });
@@ -240,6 +265,92 @@ ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filt
         if (fermata) *fermata = true;
     }
     return lista;
+}
+
+namespace {
+
+// The pages of the list of every row, on the embedded engine.
+const QLatin1String kDaPagine(
+    " FROM ARTICOLI CROSS JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+    "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
+    "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID "
+    "LEFT JOIN INVENTARIO ON INVENTARIO.IN_CODICE=MAGAZZINO.MG_CODART "
+    "AND COALESCE(INVENTARIO.IN_SPEC1,'')=COALESCE(MAGAZZINO.MG_SPECIF1,'') COLLATE NOCASE "
+    "AND COALESCE(INVENTARIO.IN_SPEC2,'')=COALESCE(MAGAZZINO.MG_SPECIF2,'') COLLATE NOCASE "
+    "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0");
+constexpr int kParti = kPartiChiaveArticoli;
+
+using Condizione = CondizioneChiave;
+Condizione dopoLaChiave(int fase, const QVariantList& dopo) { return dopoLaChiaveArticoli(fase, dopo); }
+
+} // namespace
+
+ListaInventario apriListaInventario(db::Connection& conn, const Avanzamento& avanzamento, bool* fermata,
+                                    int righePerPagina) {
+    if (conn.engine() != db::Engine::SQLite)
+        return leggiListaInventario(conn, FiltroInventario::Tutti, QString(), avanzamento, fermata);
+    if (fermata) *fermata = false;
+    ListaInventario lista;
+    lista.m_fase = 0;
+    lista.m_righePerPagina = std::max(1, righePerPagina);
+    leggiPaginaInventario(conn, lista);
+    return lista;
+}
+
+size_t leggiPaginaInventario(db::Connection& conn, ListaInventario& lista) {
+    size_t lette = 0;
+    // A page may end one part and begin the next.
+    while (!lista.completa() && lette < static_cast<size_t>(lista.m_righePerPagina)) {
+        const size_t chieste = static_cast<size_t>(lista.m_righePerPagina) - lette;
+        const Condizione dopo = dopoLaChiave(lista.m_fase, lista.m_dopo);
+        const QString sql = QStringLiteral("SELECT ") + kColonneInventario + QStringLiteral(", AR_CODICE") +
+                            kDaPagine + QStringLiteral(" AND ") + dopo.sql + QStringLiteral(" ORDER BY ") +
+                            (lista.m_fase == 0 ? QString() : QStringLiteral("AR_DESCRIZIONE, ")) +
+                            QStringLiteral("AR_CODICE, MG_SPECIF1, MG_SPECIF2 LIMIT ") + QString::number(chieste);
+        std::vector<RigaListaInventario> pagina;
+        QVariantList ultima;
+        db::leggiRigheLette(
+            conn, sql, QVariantList{gCodPV} + dopo.valori,
+            [&](const db::RigaLetta& r) {
+                pagina.push_back(rigaLetta(r));
+                ultima = {r.testo(6), r.testo(9), r.testo(1), r.testo(2)};
+                return true;
+            },
+            [&] { pagina.clear(); });
+        lista.inserisciPagina(pagina);
+        lette += pagina.size();
+        if (pagina.size() < chieste) {
+            // The part is read: the next one starts at its beginning.
+            lista.m_fase = lista.m_fase + 1 < kParti ? lista.m_fase + 1 : -1;
+            lista.m_dopo.clear();
+        } else {
+            lista.m_dopo = ultima;
+        }
+    }
+    return lette;
+}
+
+bool nellePagineDaLeggere(db::Connection& conn, const ListaInventario& lista, const QString& codice,
+                          const QString& spec1, const QString& spec2) {
+    if (lista.completa()) return false;
+    // The rest of the current part and every part after it.
+    const Condizione dopo = dopoLaChiave(lista.m_fase, lista.m_dopo);
+    QString resto = dopo.sql;
+    if (lista.m_fase == 0) resto = QStringLiteral("(%1) OR AR_DESCRIZIONE IS NOT NULL").arg(resto);
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+                                      "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0 AND AR_CODICE=? AND "
+                                      "MG_CODART=? AND MG_SPECIF1=? AND MG_SPECIF2=? AND (") +
+                           resto + QLatin1Char(')'),
+                       QVariantList{gCodPV, codice, codice, spec1, spec2} + dopo.valori)
+               .toInt() > 0;
+}
+
+bool completaListaInventario(db::Connection& conn, ListaInventario& lista, const Avanzamento& avanzamento) {
+    while (!lista.completa()) {
+        if (avanzamento && !avanzamento(static_cast<qint64>(lista.size()), 0)) return false;
+        leggiPaginaInventario(conn, lista);
+    }
+    return true;
 }
 
 namespace {
@@ -350,6 +461,16 @@ EsitoConferma confermaRigaInventario(db::Connection& conn, ListaInventario& list
     const bool sostituisci = selezionata >= 0 && selezionata < static_cast<int>(lista.size());
     int bersaglio = sostituisci ? selezionata : lista.trova(codice, voce.spec1, voce.spec2);
     double contata = digitata;
+    // A row on a page not read yet is not added at the end: its page shows
+    // the stored count.
+    bool daLeggere = false;
+    try {
+        if (bersaglio < 0) daLeggere = nellePagineDaLeggere(conn, lista, codice, voce.spec1, voce.spec2);
+    } catch (const RuntimeError& err) {
+        e.numeroErrore = err.number();
+        e.errore = err.description();
+        return e;
+    }
     try {
         // No savepoint around each statement: a failure undoes the whole
         // confirmation anyway, and on the server the opening goes with the
@@ -380,6 +501,10 @@ EsitoConferma confermaRigaInventario(db::Connection& conn, ListaInventario& list
     } catch (const RuntimeError& err) {
         e.numeroErrore = err.number();
         e.errore = err.description();
+        return e;
+    }
+    if (daLeggere) {
+        e.salvata = true;
         return e;
     }
     if (bersaglio < 0) {

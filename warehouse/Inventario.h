@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,6 +59,13 @@ public:
     // to case), the order of equal rows kept.
     void ordina(int colonna, bool crescente);
 
+    // A list read page by page (apriListaInventario) holds the pages read so
+    // far, then the rows confirmations added; complete once the last page
+    // is in, or when read whole.
+    bool completa() const { return m_fase < 0; }
+    // The rows read from pages (the confirmations' rows follow them).
+    size_t righeDaPagine() const { return m_caricate; }
+
     class const_iterator {
     public:
         const_iterator(const ListaInventario* l, size_t i) : m_l(l), m_i(i) {}
@@ -83,12 +91,25 @@ private:
         double contata = 0;
     };
     Riga compatta(const RigaListaInventario& r);
+    void inserisciPagina(const std::vector<RigaListaInventario>& righe);
     QString codice(const Riga& r) const;
     QString descrizione(const Riga& r) const;
 
     std::vector<Riga> m_righe;
     TestiCompatti m_testi;
     VociCondivise m_voci;
+
+    // Where the next page starts: the part of the order (-1 once complete)
+    // and the sort key of the last row read (empty at the part's start).
+    friend size_t leggiPaginaInventario(db::Connection& conn, ListaInventario& lista);
+    friend ListaInventario apriListaInventario(db::Connection& conn, const Avanzamento& avanzamento, bool* fermata,
+                                               int righePerPagina);
+    friend bool nellePagineDaLeggere(db::Connection& conn, const ListaInventario& lista, const QString& codice,
+                                     const QString& spec1, const QString& spec2);
+    int m_fase = -1;
+    QVariantList m_dopo;
+    size_t m_caricate = 0; // rows from pages; those after came from confirmations
+    int m_righePerPagina = 0;
 };
 
 enum class FiltroInventario { Tutti = 0, Codice = 1, Descrizione = 2 };
@@ -103,6 +124,28 @@ enum class FiltroInventario { Tutti = 0, Codice = 1, Descrizione = 2 };
 // the list is then empty and `fermata` (when given) set.
 ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filtro, const QString& testo,
                                      const Avanzamento& avanzamento = {}, bool* fermata = nullptr);
+
+// The rows the list of every stock row (no filter) reads at a time.
+constexpr int kRighePaginaInventario = 2000;
+
+// The same list and order as leggiListaInventario without a filter, read a
+// page at a time on the embedded engine (walking the articles' description
+// index, so that a million stock rows open at once): the first page now,
+// the next ones through leggiPaginaInventario as the view scrolls. The
+// server's list is read whole, `avanzamento` and `fermata` as there.
+ListaInventario apriListaInventario(db::Connection& conn, const Avanzamento& avanzamento = {},
+                                    bool* fermata = nullptr, int righePerPagina = kRighePaginaInventario);
+// Reads the next page into the list, before the rows confirmations added;
+// the rows read, 0 once the list is complete. Throws on a database failure
+// (the list as it was).
+size_t leggiPaginaInventario(db::Connection& conn, ListaInventario& lista);
+// Whether the key (code and variants, letter case ignored) is a stock row
+// of the list on a page not read yet. Throws on a database failure.
+bool nellePagineDaLeggere(db::Connection& conn, const ListaInventario& lista, const QString& codice,
+                          const QString& spec1, const QString& spec2);
+// Reads every page left; false when the owner stopped it (the pages read
+// so far stay).
+bool completaListaInventario(db::Connection& conn, ListaInventario& lista, const Avanzamento& avanzamento = {});
 
 // The entry panel as the confirmation reads it.
 struct VoceInventario {
@@ -121,7 +164,10 @@ using GuastoInventario = std::function<void(const char* passo)>;
 
 struct EsitoConferma {
     bool salvata = false;
-    int riga = -1; // the list row confirmed (appended when none matched)
+    // The list row confirmed (appended when none matched); -1 when the
+    // row is on a page of the list not read yet, which shows the new count
+    // when it is read.
+    int riga = -1;
     int32_t numeroErrore = 0;
     QString errore;
     int varianteMancante = 0; // 1 or 2: the variant level the article has and the entry lacks

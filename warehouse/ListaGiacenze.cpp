@@ -6,57 +6,95 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "db/LetturaRighe.h"
+#include "warehouse/ChiaveArticoli.h"
 
 #include <array>
 
 namespace bn {
 
-QueryGiacenze queryGiacenze(const FiltriGiacenze& f, const QString& codPV, const QString& ordineDescrizione,
-                            const QString& ordineCodice) {
-    QueryGiacenze q;
-    // The columns by their place: the read takes them so.
-    q.sql = QStringLiteral(
-        "select ARTICOLI.AR_CODICE, ARTICOLI.AR_DESCRIZIONE, SPEC1.SP1_DESCRIZIONE, SPEC2.SP2_DESCRIZIONE, "
-        "MAGAZZINO.MG_Q_ESI, MAGAZZINO.MG_Q_ORD, ARTICOLI.AR_UDM_REL, UDM_DECIMALI, ARTICOLI.AR_COSTO, "
-        "MAGAZZINO.MG_C_MED, MAGAZZINO.MG_C_ULTIMO, ARTICOLI.AR_UDM_ACQ "
-        "FROM (((ARTICOLI LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE) "
-        "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID) "
-        "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID) LEFT JOIN UDM ON ");
-    q.sql += f.udmVendita ? QStringLiteral("UDM.UDM_CODICE=ARTICOLI.AR_UDM_VEN")
-                          : QStringLiteral("UDM.UDM_CODICE=ARTICOLI.AR_UDM_ACQ");
-    q.sql += QStringLiteral(" WHERE AR_HASDB=0 AND AR_ISSERVICE=0 AND MG_CODPV=? AND MG_NUMMAG=0 ");
-    q.params << codPV;
+namespace {
+
+// The columns both reads take, by their place.
+const QLatin1String kColonneGiacenze(
+    "ARTICOLI.AR_CODICE, ARTICOLI.AR_DESCRIZIONE, SPEC1.SP1_DESCRIZIONE, SPEC2.SP2_DESCRIZIONE, "
+    "MAGAZZINO.MG_Q_ESI, MAGAZZINO.MG_Q_ORD, ARTICOLI.AR_UDM_REL, UDM_DECIMALI, ARTICOLI.AR_COSTO, "
+    "MAGAZZINO.MG_C_MED, MAGAZZINO.MG_C_ULTIMO, ARTICOLI.AR_UDM_ACQ ");
+
+// The filters after WHERE, each typed value bound.
+QString condizioniGiacenze(const FiltriGiacenze& f, const QString& codPV, QVariantList& params) {
+    QString sql = QStringLiteral(" WHERE AR_HASDB=0 AND AR_ISSERVICE=0 AND MG_CODPV=? AND MG_NUMMAG=0 ");
+    params << codPV;
     const QString des = f.descrizione.trimmed();
     if (!des.isEmpty()) {
-        q.sql += QStringLiteral(" AND AR_DESCRIZIONE LIKE ? ");
-        q.params << QStringLiteral("%") + des + QStringLiteral("%");
+        sql += QStringLiteral(" AND AR_DESCRIZIONE LIKE ? ");
+        params << QStringLiteral("%") + des + QStringLiteral("%");
     }
     const QString cod = f.parteCodice.trimmed();
     if (!cod.isEmpty()) {
-        q.sql += QStringLiteral(" AND AR_CODICE LIKE ? ");
-        q.params << QStringLiteral("%") + cod + QStringLiteral("%");
+        sql += QStringLiteral(" AND AR_CODICE LIKE ? ");
+        params << QStringLiteral("%") + cod + QStringLiteral("%");
     }
     if (!f.catMer1.isEmpty()) {
-        q.sql += QStringLiteral(" AND AR_CATMER1=? ");
-        q.params << f.catMer1;
+        sql += QStringLiteral(" AND AR_CATMER1=? ");
+        params << f.catMer1;
     }
     if (!f.catMer2.isEmpty()) {
-        q.sql += QStringLiteral(" AND AR_CATMER2=? ");
-        q.params << f.catMer2;
+        sql += QStringLiteral(" AND AR_CATMER2=? ");
+        params << f.catMer2;
     }
     if (!f.fornitore.isEmpty()) {
         const qsizetype bar = f.fornitore.indexOf(QLatin1Char('|'));
-        q.sql += QStringLiteral(" AND AR_CF_CODPV=? AND AR_FORNITORE=? ");
-        q.params << (bar < 0 ? f.fornitore : f.fornitore.left(bar)) << (bar < 0 ? QString() : f.fornitore.mid(bar + 1));
+        sql += QStringLiteral(" AND AR_CF_CODPV=? AND AR_FORNITORE=? ");
+        params << (bar < 0 ? f.fornitore : f.fornitore.left(bar)) << (bar < 0 ? QString() : f.fornitore.mid(bar + 1));
     }
     switch (f.segno) {
-    case FiltriGiacenze::Segno::NonZero: q.sql += QStringLiteral(" AND MG_Q_ESI<>0 "); break;
-    case FiltriGiacenze::Segno::Positive: q.sql += QStringLiteral(" AND MG_Q_ESI>0 "); break;
-    case FiltriGiacenze::Segno::Negative: q.sql += QStringLiteral(" AND MG_Q_ESI<0 "); break;
+    case FiltriGiacenze::Segno::NonZero: sql += QStringLiteral(" AND MG_Q_ESI<>0 "); break;
+    case FiltriGiacenze::Segno::Positive: sql += QStringLiteral(" AND MG_Q_ESI>0 "); break;
+    case FiltriGiacenze::Segno::Negative: sql += QStringLiteral(" AND MG_Q_ESI<0 "); break;
     case FiltriGiacenze::Segno::Tutte: break;
     }
     // A null flag counts as hidden, as the comparison leaves it unknown.
-    if (!f.nascosti) q.sql += QStringLiteral(" AND NOT AR_NASCOSTO<>0 ");
+    if (!f.nascosti) sql += QStringLiteral(" AND NOT AR_NASCOSTO<>0 ");
+    return sql;
+}
+
+QString unitaGiacenze(const FiltriGiacenze& f) {
+    return f.udmVendita ? QStringLiteral("UDM.UDM_CODICE=ARTICOLI.AR_UDM_VEN")
+                        : QStringLiteral("UDM.UDM_CODICE=ARTICOLI.AR_UDM_ACQ");
+}
+
+// One read row into the list, its value added to the total.
+void aggiungiLetta(const db::RigaLetta& rs, bool udmVendita, CostoValore costo, ElencoGiacenze& out) {
+    const auto importo = [&](int i) { return rs.nullo(i) ? Currency() : Currency::fromDouble(rs.numero(i)); };
+    RigaGiacenza r;
+    r.codice = rs.testo(0);
+    r.descrizione = rs.testo(1);
+    r.spec1 = rs.testo(2);
+    r.spec2 = rs.testo(3);
+    r.qEsi = rs.numero(4);
+    r.qOrd = rs.numero(5);
+    r.udmRel = rs.numero(6);
+    r.decimali = static_cast<int>(rs.numero(7));
+    r.costo = importo(8);
+    r.costoMedio = importo(9);
+    r.costoUltimo = importo(10);
+    // The line's texts are made when it is shown: only its figures here.
+    const LineaGiacenza l = figureGiacenza(r, udmVendita, costo, out.formatoValuta);
+    out.push_back(l, r.decimali);
+    out.totale += l.numValore;
+}
+
+} // namespace
+
+QueryGiacenze queryGiacenze(const FiltriGiacenze& f, const QString& codPV, const QString& ordineDescrizione,
+                            const QString& ordineCodice) {
+    QueryGiacenze q;
+    q.sql = QStringLiteral("select ") + kColonneGiacenze +
+            QStringLiteral("FROM (((ARTICOLI LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE) "
+                           "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID) "
+                           "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID) LEFT JOIN UDM ON ");
+    q.sql += unitaGiacenze(f);
+    q.sql += condizioniGiacenze(f, codPV, q.params);
     q.sql += QStringLiteral(" ORDER BY ") + ordineDescrizione + QStringLiteral(", ") + ordineCodice +
              QStringLiteral(", MG_SPECIF1, MG_SPECIF2");
     return q;
@@ -188,25 +226,7 @@ ElencoGiacenze leggiGiacenze(db::Connection& conn, const FiltriGiacenze& filtri,
                 passi.setTotale(rs.conteggio());
             }
             if (!passi.passo()) return false;
-            const auto importo = [&](int i) {
-                return rs.nullo(i) ? Currency() : Currency::fromDouble(rs.numero(i));
-            };
-            RigaGiacenza r;
-            r.codice = rs.testo(0);
-            r.descrizione = rs.testo(1);
-            r.spec1 = rs.testo(2);
-            r.spec2 = rs.testo(3);
-            r.qEsi = rs.numero(4);
-            r.qOrd = rs.numero(5);
-            r.udmRel = rs.numero(6);
-            r.decimali = static_cast<int>(rs.numero(7));
-            r.costo = importo(8);
-            r.costoMedio = importo(9);
-            r.costoUltimo = importo(10);
-            // The line's texts are made when it is shown: only its figures here.
-            const LineaGiacenza l = figureGiacenza(r, filtri.udmVendita, costo, formatoValuta);
-            out.push_back(l, r.decimali);
-            out.totale += l.numValore;
+            aggiungiLetta(rs, filtri.udmVendita, costo, out);
             return true;
         },
         [&] {
@@ -219,6 +239,122 @@ ElencoGiacenze leggiGiacenze(db::Connection& conn, const FiltriGiacenze& filtri,
         if (fermata) *fermata = true;
     }
     return out;
+}
+
+void ElencoGiacenze::aggiungi(const ElencoGiacenze& altre) {
+    m_righe.reserve(m_righe.size() + altre.m_righe.size());
+    for (const Riga& a : altre.m_righe) {
+        Riga r = a;
+        r.codice = m_testi.aggiungi(altre.m_testi.testo(a.codice));
+        r.descrizione = m_testi.aggiungi(altre.m_testi.testo(a.descrizione));
+        r.spec1 = m_voci.numero(altre.m_voci.testo(a.spec1));
+        r.spec2 = m_voci.numero(altre.m_voci.testo(a.spec2));
+        m_righe.push_back(r);
+    }
+    totale += altre.totale;
+}
+
+bool giacenzeAPagine(const db::Connection& conn) {
+    return conn.engine() == db::Engine::SQLite;
+}
+
+size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoGiacenze& out, int righe) {
+    if (!giacenzeAPagine(conn)) {
+        // Read whole: the one page is the list.
+        if (pagine.completa()) return 0;
+        ElencoGiacenze tutte = leggiGiacenze(conn, pagine.filtri, pagine.costo, pagine.codPV, pagine.formatoValuta);
+        out.aggiungi(tutte);
+        pagine.fase = -1;
+        return tutte.size();
+    }
+    const size_t chieste = static_cast<size_t>(std::max(1, righe));
+    size_t lette = 0;
+    // A page may end one part of the order and begin the next.
+    while (!pagine.completa() && lette < chieste) {
+        const size_t resto = chieste - lette;
+        const CondizioneChiave dopo = dopoLaChiaveArticoli(pagine.fase, pagine.dopo);
+        QVariantList params;
+        // ARTICOLI first: the walk follows its description index.
+        const QString sql =
+            QStringLiteral("SELECT ") + kColonneGiacenze +
+            QStringLiteral(", MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2 "
+                           "FROM ARTICOLI CROSS JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+                           "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
+                           "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID LEFT JOIN UDM ON ") +
+            unitaGiacenze(pagine.filtri) + condizioniGiacenze(pagine.filtri, pagine.codPV, params) +
+            QStringLiteral(" AND ") + dopo.sql + QStringLiteral(" ORDER BY ") + ordineChiaveArticoli(pagine.fase) +
+            QStringLiteral(" LIMIT ") + QString::number(resto);
+        ElencoGiacenze pagina;
+        pagina.formatoValuta = pagine.formatoValuta;
+        QVariantList ultima;
+        db::leggiRigheLette(
+            conn, sql, params + dopo.valori,
+            [&](const db::RigaLetta& rs) {
+                aggiungiLetta(rs, pagine.filtri.udmVendita, pagine.costo, pagina);
+                ultima = {rs.testo(1), rs.testo(0), rs.testo(12), rs.testo(13)};
+                return true;
+            },
+            [&] {
+                pagina = ElencoGiacenze();
+                pagina.formatoValuta = pagine.formatoValuta;
+            });
+        out.aggiungi(pagina);
+        lette += pagina.size();
+        if (pagina.size() < resto) {
+            // The part is read: the next one starts at its beginning.
+            pagine.fase = pagine.fase + 1 < kPartiChiaveArticoli ? pagine.fase + 1 : -1;
+            pagine.dopo.clear();
+        } else {
+            pagine.dopo = ultima;
+        }
+    }
+    return lette;
+}
+
+bool passoTotaleGiacenze(db::Connection& conn, PagineGiacenze& pagine, Currency& totale, int righe) {
+    ElencoGiacenze pagina;
+    pagina.formatoValuta = pagine.formatoValuta;
+    if (!giacenzeAPagine(conn)) {
+        leggiPaginaGiacenze(conn, pagine, pagina, righe);
+        totale += pagina.totale;
+        return pagine.completa();
+    }
+    if (pagine.completa()) return true;
+    // A sum needs no order: the stock rows are walked in their storage
+    // order, from the last one added on, which reads no index.
+    const qint64 dopo = pagine.dopo.isEmpty() ? -1 : pagine.dopo.front().toLongLong();
+    QVariantList params;
+    const QString sql =
+        QStringLiteral("SELECT ") + kColonneGiacenze +
+        QStringLiteral(", MAGAZZINO.rowid FROM MAGAZZINO CROSS JOIN ARTICOLI ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+                       "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
+                       "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID LEFT JOIN UDM ON ") +
+        unitaGiacenze(pagine.filtri) + condizioniGiacenze(pagine.filtri, pagine.codPV, params) +
+        QStringLiteral(" AND MAGAZZINO.rowid>? ORDER BY MAGAZZINO.rowid LIMIT ") +
+        QString::number(std::max(1, righe));
+    qint64 ultima = dopo;
+    size_t lette = 0;
+    db::leggiRigheLette(
+        conn, sql, params << dopo,
+        [&](const db::RigaLetta& rs) {
+            aggiungiLetta(rs, pagine.filtri.udmVendita, pagine.costo, pagina);
+            ultima = static_cast<qint64>(rs.numero(12));
+            ++lette;
+            return true;
+        },
+        [&] {
+            pagina = ElencoGiacenze();
+            pagina.formatoValuta = pagine.formatoValuta;
+            lette = 0;
+        });
+    totale += pagina.totale;
+    if (lette < static_cast<size_t>(std::max(1, righe))) {
+        pagine.fase = -1;
+        pagine.dopo.clear();
+    } else {
+        pagine.dopo = {ultima};
+    }
+    return pagine.completa();
 }
 
 } // namespace bn

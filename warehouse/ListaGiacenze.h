@@ -108,6 +108,9 @@ public:
     Currency totale; // the sum of the values as shown, each rounded by the format
     QString formatoValuta = QStringLiteral("#,##0.00");
 
+    // Appends the lines of another list (its total too).
+    void aggiungi(const ElencoGiacenze& altre);
+
 private:
     struct Riga {
         TestiCompatti::Rif codice, descrizione;
@@ -129,5 +132,35 @@ private:
 ElencoGiacenze leggiGiacenze(db::Connection& conn, const FiltriGiacenze& filtri, CostoValore costo,
                              const QString& codPV, const QString& formatoValuta, const Avanzamento& avanzamento = {},
                              bool* fermata = nullptr);
+
+// The rows a page of the stock list holds.
+constexpr int kRighePaginaGiacenze = 2000;
+
+// Where a stock list read a page at a time stands: its filters, the part of
+// the order (-1 once every row is read) and the key of the last row read.
+struct PagineGiacenze {
+    FiltriGiacenze filtri{};
+    CostoValore costo = CostoValore::Medio;
+    QString codPV{};
+    QString formatoValuta = QStringLiteral("#,##0.00");
+    int fase = 0;
+    QVariantList dopo{};
+    bool completa() const { return fase < 0; }
+};
+
+// Whether the engine reads the list a page at a time (the embedded one,
+// walking the articles' description index); elsewhere it is read whole.
+bool giacenzeAPagine(const db::Connection& conn);
+
+// Reads up to `righe` more lines of the list, in the order of leggiGiacenze,
+// appending them (and their values to the total) to `out`; the lines read,
+// 0 once the list is complete. Throws on a database failure (the place kept).
+size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoGiacenze& out,
+                           int righe = kRighePaginaGiacenze);
+
+// The list's total walked in steps: each call adds the values of up to
+// `righe` more lines to `totale`; true once the last line is in. The walk
+// keeps its own place in `pagine` (a fresh one, not the list's pages).
+bool passoTotaleGiacenze(db::Connection& conn, PagineGiacenze& pagine, Currency& totale, int righe);
 
 } // namespace bn

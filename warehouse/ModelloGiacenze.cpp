@@ -19,6 +19,14 @@ void ModelloGiacenze::setRighe(ElencoGiacenze righe) {
     endResetModel();
 }
 
+void ModelloGiacenze::aggiungiRighe(const ElencoGiacenze& righe) {
+    if (righe.empty()) return;
+    const int primo = rowCount();
+    beginInsertRows({}, primo, primo + static_cast<int>(righe.size()) - 1);
+    m_righe.aggiungi(righe);
+    endInsertRows();
+}
+
 int ModelloGiacenze::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_righe.size());
 }

@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <functional>
+
 
 namespace bn {
 
@@ -22,6 +24,19 @@ public:
     void setRighe(ElencoGiacenze righe);
     const ElencoGiacenze& righe() const { return m_righe; }
     void svuota() { setRighe({}); }
+    // Appends lines read after the ones shown.
+    void aggiungiRighe(const ElencoGiacenze& righe);
+
+    // A list read a page at a time: `altre` tells whether pages are left,
+    // `leggi` reads the next one into the model (aggiungiRighe).
+    std::function<bool()> altre;
+    std::function<void()> leggi;
+    bool canFetchMore(const QModelIndex& parent) const override {
+        return !parent.isValid() && altre && altre();
+    }
+    void fetchMore(const QModelIndex& parent) override {
+        if (!parent.isValid() && leggi) leggi();
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

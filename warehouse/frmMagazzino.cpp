@@ -1,4 +1,5 @@
 #include "warehouse/frmMagazzino.h"
+#include "warehouse/ModelloPagine.h"
 
 #include "widgets/ModelloTesti.h"
 #include "shell/frmOccupato.h"
@@ -184,8 +185,18 @@ frmMagazzino::frmMagazzino(QWidget* parent) : QWidget(parent) {
 
 frmMagazzino::~frmMagazzino() {
     Timer.stop();
+    if (m_modelloGiacenze) {
+        m_modelloGiacenze->altre = nullptr;
+        m_modelloGiacenze->leggi = nullptr;
+    }
     // The list's rows go before the list: closing, it asks for them again.
-    if (LVInventario) modelloInventario()->svuota();
+    if (LVInventario) {
+        if (auto* pagine = dynamic_cast<ModelloPagine*>(modelloInventario())) {
+            pagine->altre = nullptr;
+            pagine->leggi = nullptr;
+        }
+        modelloInventario()->svuota();
+    }
     if (TabStrip) UnsubclassTabStrip(*TabStrip);
     if (m_stato.mConn.isOpen()) m_stato.mConn.close();
 }
@@ -276,6 +287,9 @@ void frmMagazzino::creaPaginaGiacenze() {
     for (auto* o : opOrdinaTaglie) rigaTaglie->addWidget(o);
     LVMag = crea<QTreeView>(p, QStringLiteral("LVMag"));
     m_modelloGiacenze = new ModelloGiacenze(this);
+    m_pagineGiacenze.fase = -1;
+    m_modelloGiacenze->altre = [this] { return !m_pagineGiacenze.completa() && !m_giacenzeGuaste; };
+    m_modelloGiacenze->leggi = [this] { paginaGiacenze(); };
     LVMag->setModel(m_modelloGiacenze);
     preparaLista(*LVMag);
     lbValMag = etichetta(p, QStringLiteral("lbValMag"), QStringLiteral("0,00"));
@@ -684,7 +698,7 @@ void frmMagazzino::creaPaginaInventario() {
     }
     riga->setColumnStretch(1, 1);
     LVInventario = crea<QTreeView>(p, QStringLiteral("LVInventario"));
-    LVInventario->setModel(new ModelloTesti(LVInventario));
+    LVInventario->setModel(new ModelloPagine(LVInventario));
     preparaLista(*LVInventario);
     Label10 = etichetta(p, QStringLiteral("Label10"));
     cmdNuovaRigaInv = tasto(p, QStringLiteral("cmdNuovaRigaInv"));
@@ -1281,18 +1295,107 @@ void frmMagazzino::AggiornaListaGiacenze() {
                               : opCosto[2]->isChecked() ? CostoValore::UltimoCarico
                                                         : CostoValore::Medio;
     // The old list goes first: two lists of a million lines would be held
-    // at once otherwise.
+    // at once otherwise; its total's computation, if any, is dropped.
+    ++m_giroTotale;
+    m_totaleInCorso = false;
     m_modelloGiacenze->svuota();
     lbValMag->setText(Format(Currency(), gFormatoValuta));
+    PagineGiacenze pagine;
+    pagine.filtri = f;
+    pagine.costo = costo;
+    pagine.codPV = gCodPV;
+    pagine.formatoValuta = gFormatoValuta;
+    m_giacenzeGuaste = false;
     LavoroLungo lavoro;
     try {
-        ElencoGiacenze e = leggiGiacenze(m_stato.mConn, f, costo, gCodPV, gFormatoValuta, lavoro.avanzamento());
-        lbValMag->setText(Format(e.totale, gFormatoValuta));
+        if (!giacenzeAPagine(m_stato.mConn)) {
+            ElencoGiacenze e = leggiGiacenze(m_stato.mConn, f, costo, gCodPV, gFormatoValuta, lavoro.avanzamento());
+            pagine.fase = -1;
+            m_pagineGiacenze = pagine;
+            lbValMag->setText(Format(e.totale, gFormatoValuta));
+            m_modelloGiacenze->setRighe(std::move(e));
+            return;
+        }
+        // The first page shows at once, the rest as the list scrolls.
+        m_pagineGiacenze = pagine;
+        ElencoGiacenze e;
+        e.formatoValuta = gFormatoValuta;
+        leggiPaginaGiacenze(m_stato.mConn, m_pagineGiacenze, e, righePaginaGiacenze);
+        if (m_pagineGiacenze.completa()) {
+            lbValMag->setText(Format(e.totale, gFormatoValuta));
+        } else {
+            // The total needs every line: computed in steps once the list
+            // shows, the box saying so until the last one.
+            m_passiTotale = pagine;
+            m_totaleParziale = Currency();
+            m_totaleInCorso = true;
+            lbValMag->setText(Traduci(QStringLiteral("calcolo...")));
+            const unsigned giro = m_giroTotale;
+            QTimer::singleShot(0, this, [this, giro] { passoTotale(giro); });
+        }
         m_modelloGiacenze->setRighe(std::move(e));
     } catch (const RuntimeError& e) {
+        m_pagineGiacenze.fase = -1;
         NascondiOccupato();
         MostraErrore(e, QStringLiteral("Procedura AggiornaListaGiacenze di Form frmMagazzino"));
     }
+}
+
+void frmMagazzino::paginaGiacenze() {
+    ElencoGiacenze e;
+    e.formatoValuta = m_pagineGiacenze.formatoValuta;
+    try {
+        leggiPaginaGiacenze(m_stato.mConn, m_pagineGiacenze, e, righePaginaGiacenze);
+    } catch (const RuntimeError& err) {
+        // Asked again at every scroll, a failing page would show its error
+        // without end.
+        m_giacenzeGuaste = true;
+        MostraErrore(err, QStringLiteral("Procedura AggiornaListaGiacenze di Form frmMagazzino"));
+        return;
+    }
+    m_modelloGiacenze->aggiungiRighe(e);
+}
+
+void frmMagazzino::passoTotale(unsigned giro) {
+    if (giro != m_giroTotale || !m_totaleInCorso) return;
+    bool fatto = false;
+    try {
+        fatto = passoTotaleGiacenze(m_stato.mConn, m_passiTotale, m_totaleParziale, righePassoTotale);
+    } catch (const RuntimeError& e) {
+        // No figure rather than a part of one.
+        m_totaleInCorso = false;
+        lbValMag->setText(QString());
+        MostraErrore(e, QStringLiteral("Procedura AggiornaListaGiacenze di Form frmMagazzino"));
+        return;
+    }
+    if (fatto) {
+        m_totaleInCorso = false;
+        lbValMag->setText(Format(m_totaleParziale, gFormatoValuta));
+        return;
+    }
+    QTimer::singleShot(0, this, [this, giro] { passoTotale(giro); });
+}
+
+bool frmMagazzino::completaGiacenze() {
+    if (m_pagineGiacenze.completa()) return true;
+    if (m_giacenzeGuaste) return false;
+    LavoroLungo lavoro;
+    const Avanzamento avanzamento = lavoro.avanzamento();
+    try {
+        while (!m_pagineGiacenze.completa()) {
+            if (avanzamento && !avanzamento(m_modelloGiacenze->rowCount(), 0)) return false;
+            ElencoGiacenze e;
+            e.formatoValuta = m_pagineGiacenze.formatoValuta;
+            leggiPaginaGiacenze(m_stato.mConn, m_pagineGiacenze, e, righePassoTotale);
+            m_modelloGiacenze->aggiungiRighe(e);
+        }
+    } catch (const RuntimeError& e) {
+        m_giacenzeGuaste = true;
+        NascondiOccupato();
+        MostraErrore(e, QStringLiteral("Procedura AggiornaListaGiacenze di Form frmMagazzino"));
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- movement page
@@ -1589,6 +1692,8 @@ void frmMagazzino::cmdStampaLista_Click() {
 }
 
 void frmMagazzino::cmdStampa_Click() {
+    // Printed and exported lists are the whole list.
+    if (!completaGiacenze()) return;
     TreeViewList lista(*LVMag);
     frmPrintLV::ShowPrint(lista, QStringLiteral("Stampa giacenze al ") +
                                      Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh\\:nn")));
@@ -1597,6 +1702,7 @@ void frmMagazzino::cmdStampa_Click() {
 
 void frmMagazzino::cmdStampaGriglia_Click() {
     if (m_modelloGiacenze->rowCount() == 0) return;
+    if (!completaGiacenze()) return;
     const bool perDescrizione = opOrdinaTaglie[0]->isChecked();
     const QString app = db::NomeEseguibile();
     SaveSetting(app, QStringLiteral("STAMPEBARCODE"), QStringLiteral("ORDINATAGLIECODICE"),
@@ -1661,6 +1767,7 @@ void frmMagazzino::cmdEsporta_Click() {
     if (QFile::exists(percorso) &&
         gMsg->MsgBox(Traduci(QStringLiteral("Il file è già esistente. Sovrascriverlo?")), 260) != 6)
         return;
+    if (!completaGiacenze()) return;
     MostraOccupato();
     TreeViewList lista(*LVMag);
     QString errore;

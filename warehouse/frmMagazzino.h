@@ -2,6 +2,7 @@
 
 #include "warehouse/CasellaData.h"
 #include "warehouse/Inventario.h"
+#include "warehouse/ListaGiacenze.h"
 #include "warehouse/StatoMagazzino.h"
 #include "warehouse/CaricaDocumenti.h"
 #include "warehouse/RigheEsterne.h"
@@ -48,6 +49,11 @@ public:
     ModelloGiacenze& modelloGiacenze() { return *m_modelloGiacenze; }
     // Whether the cost captions, totals and columns are kept from the operator.
     bool costiNascosti() const;
+    // The stock list's lines a page holds, and those a step of its total's
+    // computation adds (the total is computed after the list shows).
+    int righePaginaGiacenze = kRighePaginaGiacenze;
+    int righePassoTotale = 20000;
+    bool totaleGiacenzeInCorso() const { return m_totaleInCorso; }
 
     // Window-level controls.
     QTabBar* TabStrip = nullptr;
@@ -391,6 +397,9 @@ private:
     void mostraInventario(int scelta);
     int rigaInventarioScelta() const;
     ModelloTesti* modelloInventario() const;
+    // The list's next page, as the view scrolls to its end.
+    void paginaInventario();
+    bool m_pagineGuaste = false; // a page failed: no more are asked for
     TotaliDocumento m_totaliArrivo;
     TotaliDocumento m_totaliMovimento;
     bool m_ordineEsterno = false;
@@ -398,6 +407,16 @@ private:
     QString m_ricercaCliFor;
     std::unique_ptr<tabulix::bnvTblMngNL> m_editorCausali;
     ModelloGiacenze* m_modelloGiacenze = nullptr;
+    PagineGiacenze m_pagineGiacenze;      // where the list shown stands
+    bool m_giacenzeGuaste = false;        // a page failed: no more are asked for
+    PagineGiacenze m_passiTotale;         // where the total's computation stands
+    Currency m_totaleParziale;
+    unsigned m_giroTotale = 0;            // a new list drops the computation of the old one's total
+    bool m_totaleInCorso = false;
+    void paginaGiacenze();
+    void passoTotale(unsigned giro);
+    // Reads the pages left (print, export): false when stopped or failed.
+    bool completaGiacenze();
     bool m_aperta = false;
     bool m_caricata = false;
     int m_ordinaMov = -1;

@@ -12,6 +12,7 @@
 #include "db/DbAccess.h"
 #include "shell/frmLocked.h"
 #include "shell/frmOccupato.h"
+#include "warehouse/ModelloPagine.h"
 #include "warehouse/SostituisciInventario.h"
 #include "warehouse/frmMagazzino.h"
 #include "widgets/ModelloTesti.h"
@@ -55,12 +56,34 @@ void frmMagazzino::collegaInventario() {
                 [this, i] { opFiltro_Click(i); });
     connect(txFiltro, &QLineEdit::textChanged, this, [this] { AggiornaInventario(); });
     connect(LVInventario, &QTreeView::clicked, this, [this] { LVInventario_ItemClick(); });
+    if (auto* pagine = dynamic_cast<ModelloPagine*>(modelloInventario())) {
+        pagine->altre = [this] { return !m_inventario.completa() && !m_pagineGuaste; };
+        pagine->leggi = [this] { paginaInventario(); };
+    }
     LVInventario->header()->setSectionsClickable(true);
     connect(LVInventario->header(), &QHeaderView::sectionClicked, this, [this](int colonna) {
         QHeaderView* h = LVInventario->header();
         const bool stessa = h->isSortIndicatorShown() && h->sortIndicatorSection() == colonna;
         const Qt::SortOrder ordine =
             stessa && h->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        // A column's order is the whole list's: the pages left are read first.
+        if (!m_inventario.completa()) {
+            bool letta = false;
+            {
+                LavoroLungo lavoro;
+                try {
+                    letta = completaListaInventario(m_stato.mConn, m_inventario, lavoro.avanzamento());
+                } catch (const RuntimeError& e) {
+                    NascondiOccupato();
+                    MostraErrore(e, QStringLiteral("Procedura AggiornaInventario di Form frmMagazzino"));
+                    m_pagineGuaste = true;
+                }
+            }
+            if (!letta) {
+                mostraInventario(-1);
+                return;
+            }
+        }
         m_inventario.ordina(colonna, ordine == Qt::AscendingOrder);
         h->setSortIndicatorShown(true);
         h->setSortIndicator(colonna, ordine);
@@ -76,6 +99,26 @@ void frmMagazzino::collegaInventario() {
 
 ModelloTesti* frmMagazzino::modelloInventario() const {
     return modelloTesti(LVInventario);
+}
+
+void frmMagazzino::paginaInventario() {
+    ModelloTesti* m = modelloInventario();
+    const int dove = static_cast<int>(m_inventario.righeDaPagine());
+    int lette = 0;
+    try {
+        lette = static_cast<int>(leggiPaginaInventario(m_stato.mConn, m_inventario));
+    } catch (const RuntimeError& e) {
+        // Asked again at every scroll, a failing page would show its error
+        // without end.
+        m_pagineGuaste = true;
+        MostraErrore(e, QStringLiteral("Procedura AggiornaInventario di Form frmMagazzino"));
+        return;
+    }
+    if (lette == 0) return;
+    // The page goes before the rows confirmations added at the end.
+    const int dopo = m->rowCount();
+    m->righeAggiunte(lette);
+    if (dopo > dove) m->righeCambiate(dove, m->rowCount() - 1);
 }
 
 void frmMagazzino::mostraInventario(int scelta) {
@@ -107,7 +150,11 @@ void frmMagazzino::AggiornaInventario() {
                             : opFiltro[2]->isChecked() ? FiltroInventario::Descrizione
                                                        : FiltroInventario::Tutti;
         // Stopped, the list stays empty: the next choice of the tab reads it.
-        m_inventario = leggiListaInventario(m_stato.mConn, filtro, txFiltro->text(), lavoro.avanzamento());
+        // The whole list opens on its first page, the rest read as it scrolls.
+        m_pagineGuaste = false;
+        m_inventario = filtro == FiltroInventario::Tutti
+                           ? apriListaInventario(m_stato.mConn, lavoro.avanzamento())
+                           : leggiListaInventario(m_stato.mConn, filtro, txFiltro->text(), lavoro.avanzamento());
         LVInventario->header()->setSortIndicatorShown(false);
         mostraInventario(-1);
     } catch (const RuntimeError& e) {
@@ -181,7 +228,8 @@ void frmMagazzino::confermaRigaInv() {
                      QStringLiteral("Procedura cmdConfermaRigaInv_Click di Form frmMagazzino"));
         return;
     }
-    mostraInventario(e.riga);
+    // A row on a page not read yet shows the count when its page comes.
+    if (e.riga >= 0) mostraInventario(e.riga);
     picDatiInv->hide();
     cmdConfermaRigaInv->setEnabled(false);
     cmdNuovaRigaInv_Click();

@@ -167,6 +167,75 @@ TEST_P(InventarioTest, ConfirmingAddsOrReplacesAndMovesTheKey) {
     EXPECT_EQ(contati(), (QStringList{"A1|||12", "A2|||4", "C9|||1", "N|||2.5", "V|B||5"}));
 }
 
+// The list of every row read page by page is the list read whole: the
+// same rows in the same order, whatever the page's size, with pages
+// ending between two descriptions alike but for their case, between the
+// variants of one article and among articles without a description.
+TEST_P(InventarioTest, TheListReadByPagesIsTheWholeList) {
+    art({.codice = "Z2", .descrizione = "ACQUA"});
+    art({.codice = "z1", .descrizione = "acqua"});
+    art({.codice = "N2", .descrizione = "x"});
+    art({.codice = "n1", .descrizione = "x"});
+    art({.codice = "E", .descrizione = ""});
+    art({.codice = "V", .descrizione = "Vino"});
+    exec("UPDATE ARTICOLI SET AR_DESCRIZIONE=NULL WHERE AR_CODICE IN ('N2', 'n1')");
+    spec1("b", "Bianco");
+    spec1("R", "Rosso");
+    for (const char* c : {"Z2", "z1", "N2", "n1", "E"}) stock(kNegozio, c, "", "", 1);
+    stock(kNegozio, "V", "R", "", 5);
+    stock(kNegozio, "V", "b", "", 6);
+    stock(kNegozio, "V", "b", "x", 7);
+    conta("v", "B", "", 2);
+    const QStringList intera = testi(lista());
+    ASSERT_EQ(intera.size(), 11);
+    for (const int n : {1, 2, 3, 4, 100}) {
+        ListaInventario l = apriListaInventario(conn(), {}, nullptr, n);
+        // The embedded engine reads one page at first.
+        if (isSqlite()) {
+            EXPECT_EQ(l.size(), static_cast<size_t>(std::min(n, 11))) << n;
+        }
+        while (leggiPaginaInventario(conn(), l) > 0) {}
+        EXPECT_TRUE(l.completa());
+        EXPECT_EQ(testi(l), intera) << n;
+        EXPECT_EQ(leggiPaginaInventario(conn(), l), 0u);
+    }
+    ListaInventario l = apriListaInventario(conn(), {}, nullptr, 2);
+    ASSERT_TRUE(completaListaInventario(conn(), l));
+    EXPECT_EQ(testi(l), intera);
+    // Stopped by the owner, the pages read stay and the rest can follow.
+    l = apriListaInventario(conn(), {}, nullptr, 2);
+    EXPECT_EQ(completaListaInventario(conn(), l, [](qint64, qint64) { return false; }), !isSqlite());
+    EXPECT_EQ(testi(l), isSqlite() ? intera.mid(0, 2) : intera);
+    ASSERT_TRUE(completaListaInventario(conn(), l));
+    EXPECT_EQ(testi(l), intera);
+}
+
+// Confirming on a list read in part: a row already read changes in place, a
+// row of a page not read yet is stored and shows its count when its page
+// comes (not a second row at the end), a key with no stock row is added
+// after every page, the code as last typed.
+TEST_P(InventarioTest, ConfirmingOnAListReadInPart) {
+    art({.codice = "V", .descrizione = "Vino"});
+    stock(kNegozio, "V", "", "", 4);
+    ListaInventario l = apriListaInventario(conn(), {}, nullptr, 1);
+    struct Caso {
+        QString codice, descrizione;
+        int riga; // -1: on a page not read yet
+    };
+    const std::vector<Caso> casi = {
+        {"a1", "Acqua", 0}, {"V", "Vino", -1}, {"L'1", "L'olio", -1}, {"NUOVO", "", 1}, {"Nuovo", "", 1}};
+    for (const Caso& c : casi) {
+        const EsitoConferma e =
+            confermaRigaInventario(conn(), l, -1, {.codice = c.codice, .descrizione = c.descrizione, .quantita = "2"});
+        ASSERT_TRUE(e.salvata) << e.errore;
+        EXPECT_EQ(e.riga, isSqlite() ? c.riga : e.riga) << c.codice.toStdString();
+    }
+    ASSERT_TRUE(completaListaInventario(conn(), l));
+    EXPECT_EQ(testi(l), (QStringList{"a1|Acqua|||10|9", "A2|Birra|||3|0", "L'1|L'olio|||2|2", "V|Vino|||4|2",
+                                     "Nuovo||||0|4"}));
+    EXPECT_EQ(contati(), (QStringList{"A1|||9", "C9|||1", "L'1|||2", "NUOVO|||4", "V|||2"}));
+}
+
 // The stored count's variants ignore case as its unique key does: a count a
 // terminal stored as "m" is the count of the stock row "M".
 TEST_P(InventarioTest, ACountStoredInOtherLettersIsTheRowsCount) {

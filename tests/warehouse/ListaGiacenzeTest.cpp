@@ -115,6 +115,56 @@ TEST_P(ListaGiacenzeTest, NullQuantitiesShowZeroAndAnEmptyListTotalsZero) {
     EXPECT_TRUE(leggiGiacenze(conn(), f, CostoValore::Medio, kNegozio, "#,##0.00").empty());
 }
 
+// Read a page at a time, the list is the whole read: the same lines in the
+// same order (descriptions without regard to case, no description first,
+// one article's variants together), whatever the page's size and filters;
+// the total walked in steps is the whole read's.
+TEST_P(ListaGiacenzeTest, PagesMakeTheWholeListAndItsTotal) {
+    art({.codice = "B1", .descrizione = "pasta dell'anno", .costo = 3});
+    art({.codice = "b0", .descrizione = "PASTA DELL'ANNO", .costo = 1});
+    art({.codice = "N2", .costo = 1});
+    art({.codice = "N1", .costo = 2});
+    exec("UPDATE ARTICOLI SET AR_DESCRIZIONE=NULL WHERE AR_CODICE IN ('N1','N2')");
+    spec1("M", "Medium");
+    for (const char* v : {"S", "M", ""}) stock(kNegozio, "B1", v, "", 2, 1, 1.25);
+    stock(kNegozio, "b0", "", "", 1);
+    stock(kNegozio, "N2", "", "", 4);
+    stock(kNegozio, "N1", "M", "", 1);
+    stock(kNegozio, "N1", "", "", -1);
+    const auto righe = [](const ElencoGiacenze& e) {
+        QStringList out;
+        for (const LineaGiacenza& l : e) out << QStringList{l.codice, l.spec1, l.qEsi, l.valore, l.qOrd}.join('|');
+        return out;
+    };
+    using S = FiltriGiacenze::Segno;
+    const std::vector<FiltriGiacenze> filtri = {
+        {}, {.segno = S::Tutte, .nascosti = true}, {.descrizione = "pasta"}, {.segno = S::Negative}};
+    for (const FiltriGiacenze& f : filtri) {
+        const ElencoGiacenze tutta = leggiGiacenze(conn(), f, CostoValore::Medio, kNegozio, "#,##0.00");
+        for (int perPagina : {1, 2, 3, 1000}) {
+            const QString caso = QStringLiteral("segno %1, \"%2\", %3 a page")
+                                     .arg(static_cast<int>(f.segno))
+                                     .arg(f.descrizione)
+                                     .arg(perPagina);
+            PagineGiacenze pagine{.filtri = f, .codPV = kNegozio};
+            ElencoGiacenze aPagine;
+            int letture = 0;
+            while (leggiPaginaGiacenze(conn(), pagine, aPagine, perPagina) > 0) ++letture;
+            EXPECT_TRUE(pagine.completa()) << caso.toStdString();
+            EXPECT_EQ(righe(aPagine), righe(tutta)) << caso.toStdString();
+            EXPECT_EQ(aPagine.totale, tutta.totale) << caso.toStdString();
+            if (giacenzeAPagine(conn()) && perPagina == 1) {
+                EXPECT_EQ(letture, static_cast<int>(tutta.size())) << caso.toStdString();
+            }
+            PagineGiacenze passi{.filtri = f, .codPV = kNegozio};
+            Currency totale;
+            int giri = 0;
+            while (!passoTotaleGiacenze(conn(), passi, totale, perPagina) && giri < 100) ++giri;
+            EXPECT_EQ(totale, tutta.totale) << caso.toStdString();
+        }
+    }
+}
+
 BN_ON_BOTH_ENGINES(ListaGiacenzeTest);
 
 // The total adds each value as shown, rounded by the format, not the exact

@@ -6,10 +6,13 @@
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include "tests/warehouse/MagazzinoFixture.h"
+#include "warehouse/Inventario.h"
 #include "warehouse/frmMagazzino.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,6 +88,50 @@ protected:
     QString m_connessione;
     bool m_admin = false;
 };
+
+// A list longer than a page: on the embedded engine it opens on its first
+// page; scrolled to its end it holds every row in the order of the list read
+// whole; a column's order sorts every row, those not read yet too.
+TEST_P(PaginaInventarioTest, AListLongerThanAPageComesAsItScrolls) {
+    const int n = kRighePaginaInventario + 500;
+    exec(isSqlite() ? QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I+1 FROM N WHERE I<%1) "
+                                     "INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_HASDB) "
+                                     "SELECT 'P'||substr('0000'||I,-4), 'Prova '||substr('0000'||(%1-I),-4), 0 FROM N")
+                          .arg(n)
+                    : QStringLiteral("INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_HASDB) "
+                                     "SELECT 'P'||lpad(I::text,4,'0'), 'Prova '||lpad((%1-I)::text,4,'0'), 0 "
+                                     "FROM generate_series(1,%1) I")
+                          .arg(n));
+    exec(QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_NUMMAG, MG_Q_ESI) "
+                        "SELECT ?, AR_CODICE, '', '', 0, 2 FROM ARTICOLI WHERE AR_CODICE LIKE 'P%'"),
+         {kNegozio});
+    const auto testi = [](const ListaInventario& l) {
+        QStringList out;
+        for (size_t i = 0; i < l.size(); ++i)
+            out << QStringList{l.testo(i, 0), l.testo(i, 4), l.testo(i, 5)}.join('|');
+        return out;
+    };
+    ListaInventario intera = leggiListaInventario(conn(), FiltroInventario::Tutti, QString());
+    ASSERT_EQ(intera.size(), static_cast<size_t>(n + 3));
+
+    apri();
+    auto* l = figlio<QTreeView>("LVInventario");
+    QAbstractItemModel* m = l->model();
+    if (isSqlite()) {
+        EXPECT_LT(m->rowCount(), n + 3);
+    }
+    for (int giri = 0; giri < 10 && m->rowCount() < n + 3; ++giri) {
+        l->scrollToBottom();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(righe(), testi(intera));
+
+    apri();
+    l = figlio<QTreeView>("LVInventario");
+    emit l->header()->sectionClicked(0);
+    intera.ordina(0, true);
+    EXPECT_EQ(righe(), testi(intera));
+}
 
 TEST_P(PaginaInventarioTest, TypingAndScanningRowsAddsToTheCount) {
     apri();

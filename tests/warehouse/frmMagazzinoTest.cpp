@@ -271,6 +271,45 @@ TEST_P(frmMagazzinoTest, VariantCaptionsLayOutTheListsAndTheGridOrder) {
     }
 }
 
+// A stock list longer than a page shows its first page at once, the rest as
+// it scrolls; its total comes once every line is added, and a refresh
+// meanwhile drops the old computation: only the new list's total shows.
+TEST_P(frmMagazzinoTest, ALongStockListScrollsInAndARefreshShowsOnlyItsOwnTotal) {
+    udm(QStringLiteral("pz"), 0);
+    for (int i = 1; i <= 5; ++i) {
+        const QString codice = QStringLiteral("A%1").arg(i);
+        art({.codice = codice, .descrizione = (i >= 3 ? QStringLiteral("Caro %1") : QStringLiteral("Pasta %1")).arg(i),
+             .costo = static_cast<double>(i)});
+        stock(kNegozio, codice, "", "", 1);
+    }
+    frmMagazzino& f = apri();
+    f.righePaginaGiacenze = 2;
+    f.righePassoTotale = 1;
+    const bool aPagine = giacenzeAPagine(f.mConn());
+    QTest::mouseClick(f.cmdAggiornaListaGiacenze, Qt::LeftButton);
+    EXPECT_EQ(f.modelloGiacenze().rowCount(), aPagine ? 2 : 5);
+    EXPECT_EQ(f.totaleGiacenzeInCorso(), aPagine);
+    // A step of the total is no figure yet; refreshed before the total is done.
+    const QString primo = f.lbValMag->text();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.lbValMag->text(), primo);
+    f.txDesArt->setText("caro");
+    QTest::mouseClick(f.cmdAggiornaListaGiacenze, Qt::LeftButton);
+    QStringList visti{f.lbValMag->text()};
+    for (int giri = 0; f.totaleGiacenzeInCorso() && giri < 1000; ++giri) {
+        QCoreApplication::processEvents();
+        if (visti.last() != f.lbValMag->text()) visti << f.lbValMag->text();
+    }
+    EXPECT_FALSE(f.totaleGiacenzeInCorso());
+    EXPECT_EQ(visti.last(), "12,00");
+    EXPECT_EQ(visti.size(), aPagine ? 2 : 1) << visti.join(" / ").toStdString();
+    // Scrolled to the end, the list is the whole one, in its order.
+    while (f.modelloGiacenze().canFetchMore({})) f.modelloGiacenze().fetchMore({});
+    QStringList codici;
+    for (int r = 0; r < f.modelloGiacenze().rowCount(); ++r) codici << f.modelloGiacenze().testo(r, 0);
+    EXPECT_EQ(codici, (QStringList{"A3", "A4", "A5"}));
+}
+
 TEST_P(frmMagazzinoTest, ColumnProportionsAreSavedAnewAtEveryLoad) {
     frmMagazzino& f = apri();
     const QString app = db::NomeEseguibile();
