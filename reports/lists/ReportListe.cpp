@@ -1137,11 +1137,14 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
         // need not be even; each code falls in one range whatever they are.
         if (server && parallelo) {
             std::vector<std::string> campione;
-            if (!leggiRighe(
-                    conn,
-                    QStringLiteral("SELECT lower(AR_CODICE::text) FROM ARTICOLI TABLESAMPLE SYSTEM (1) WHERE "
-                                   "AR_CODICE IS NOT NULL"),
-                    {}, [&](const Riga& r) { campione.emplace_back(r.utf8(0)); }, [&] { campione.clear(); }, &passi))
+            const auto campiona = [&](const QString& da) {
+                campione.clear();
+                return leggiRighe(
+                    conn, QStringLiteral("SELECT lower(AR_CODICE::text) FROM ARTICOLI%1 WHERE AR_CODICE IS NOT NULL").arg(da),
+                    {}, [&](const Riga& r) { campione.emplace_back(r.utf8(0)); }, [&] { campione.clear(); }, &passi);
+            };
+            // A small catalogue, whose pages a sample may miss, gives all its codes.
+            if (!campiona(QStringLiteral(" TABLESAMPLE SYSTEM (1)")) || (campione.size() < 30 && !campiona({})))
                 return false;
             std::sort(campione.begin(), campione.end());
             std::vector<std::string> tagli;
