@@ -330,17 +330,20 @@ std::string_view piegaAscii(std::string_view codice, std::string& piegato) {
 
 // Every article in description order (the description index's own order,
 // read from it alone), handed with its folded code (none for a null code);
-// with `costo`, its own cost is the row's fourth column.
+// with `costo`, its own cost is the row's fourth column; with `servizio`,
+// its cost and whether it is a service are the fourth and fifth.
 template <typename F>
 bool leggiArticoli(db::Connection& conn, bool costo, F articolo, std::function<void()> daCapo,
-                   PassiAvanzamento* passi) {
+                   PassiAvanzamento* passi, bool servizio = false) {
     const bool server = conn.engine() == db::Engine::PostgreSQL;
     std::string piegato;
     return leggiRighe(conn,
                       QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, %1%2 FROM ARTICOLI ORDER BY "
                                      "AR_DESCRIZIONE, AR_CODICE")
                           .arg(server ? QStringLiteral("LOWER(AR_CODICE)") : QStringLiteral("NULL"),
-                               costo ? QStringLiteral(", AR_COSTO") : QString()),
+                               servizio ? QStringLiteral(", AR_COSTO, AR_ISSERVICE")
+                               : costo  ? QStringLiteral(", AR_COSTO")
+                                        : QString()),
                       {},
                       [&](const Riga& r) {
                           if (r.nullo(0))
@@ -790,7 +793,6 @@ namespace {
 struct SommeGiacenza {
     double giacenza = 0;
     double valore = 0;
-    double costo = 0;
     bool servizio = false;
 };
 
@@ -829,8 +831,8 @@ QString filtroParte(const ParteGiacenze& p, const QString& colonna, QVariantList
     return f;
 }
 
-// The range's sums, its services marked and, on the server at list price,
-// its articles' costs. `leggi(sql, valori, riga, daCapo)` runs each read.
+// The range's sums, with the embedded engine's services marked. `leggi(sql,
+// valori, riga, daCapo)` runs each read.
 template <typename Leggi> bool sommaParte(const LettureGiacenze& l, ParteGiacenze& p, Leggi leggi) {
     p.somme = {};
     p.singola = false;
@@ -906,7 +908,9 @@ template <typename Leggi> bool sommaParte(const LettureGiacenze& l, ParteGiacenz
                 [&] { somme = {}; }))
             return false;
     }
-    if (somme.vuota())
+    // The server hands each article's cost and service mark with the
+    // articles themselves.
+    if (somme.vuota() || l.server)
         return true;
     // Services leave the sums, so that the articles are read in order from
     // the description index alone.
@@ -918,20 +922,7 @@ template <typename Leggi> bool sommaParte(const LettureGiacenze& l, ParteGiacenz
             },
             [] {}))
         return false;
-    if (l.medio || !l.server)
-        return true;
-    // Valued at the articles' own costs, the server reads them apart, in one
-    // pass, into the entries of their codes: read in description order, each
-    // would take a visit from the index to the article's row.
-    QVariantList valori;
-    const QString filtro = filtroParte(p, QStringLiteral("AR_CODICE"), valori);
-    return leggi(
-        QStringLiteral("SELECT LOWER(AR_CODICE), AR_COSTO FROM ARTICOLI WHERE AR_COSTO IS NOT NULL") + filtro, valori,
-        [&](const Riga& r) {
-            if (SommeGiacenza* s = r.nullo(0) ? nullptr : somme.trova(r.utf8(0)))
-                s->costo = r.numero(1);
-        },
-        [] {});
+    return true;
 }
 
 // A range summed in a thread of its own, on its own connection to the same
@@ -1017,6 +1008,7 @@ struct ArticoliInOrdine {
         uint32_t codice;
         uint32_t descrizione; // kNullo for a null description
         uint32_t chiave;
+        bool servizio;
         double costo;
     };
     static constexpr uint32_t kNullo = 0xffffffffU;
@@ -1136,6 +1128,7 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
         // them all for the cuts took longer than a range's sums. The cuts
         // need not be even; each code falls in one range whatever they are.
         if (server && parallelo) {
+            constexpr size_t kParti = 3;
             std::vector<std::string> campione;
             const auto campiona = [&](const QString& da) {
                 campione.clear();
@@ -1149,8 +1142,8 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
             std::sort(campione.begin(), campione.end());
             std::vector<std::string> tagli;
             if (campione.size() >= 30)
-                for (size_t k = 1; k < 3; ++k)
-                    tagli.push_back(campione[campione.size() * k / 3]);
+                for (size_t k = 1; k < kParti; ++k)
+                    tagli.push_back(campione[campione.size() * k / kParti]);
             std::sort(tagli.begin(), tagli.end());
             tagli.erase(std::unique(tagli.begin(), tagli.end()), tagli.end());
             parti.assign(tagli.size() + 1, ParteGiacenze{});
@@ -1170,17 +1163,34 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
         };
         if (!parallelo && nessunaSomma())
             return true;
+        // On the server each article's cost and service mark come with it,
+        // through the description index and a visit to its row: read apart
+        // and matched by code, they took longer. Left to itself the server
+        // would sort the whole table by description instead.
+        const bool ordineDaIndice = server && parallelo;
+        const auto pianifica = [&](bool indice) {
+            try {
+                conn.execute(QStringLiteral("SET LOCAL enable_seqscan = %1").arg(indice ? "off" : "on"));
+                conn.execute(QStringLiteral("SET LOCAL enable_sort = %1").arg(indice ? "off" : "on"));
+            } catch (const RuntimeError&) {
+                // Without the setting the read takes longer, with the same rows.
+                conn.clearErrors();
+            }
+        };
+        if (ordineDaIndice)
+            pianifica(true);
         // Unknown codes have no row in this read, so their sums stay unmatched.
         ArticoliInOrdine articoli;
         if (!leggiArticoli(
-                conn, costoLetto,
+                conn, costoLetto || server,
                 [&](const Riga& r, std::optional<std::string_view> chiave) {
                     // An empty code names no article.
                     if (!chiave || r.utf8(0).empty())
                         return;
                     const std::string_view codice = r.utf8(0);
                     ArticoliInOrdine::Voce v{articoli.testi.size(), static_cast<uint32_t>(codice.size()),
-                                             ArticoliInOrdine::kNullo, 0, costoLetto ? r.numero(3) : 0.0};
+                                             ArticoliInOrdine::kNullo, 0, server && r.numero(4) != 0,
+                                             costoLetto || server ? r.numero(3) : 0.0};
                     articoli.testi.append(codice);
                     if (!r.nullo(1)) {
                         const std::string_view d = r.utf8(1);
@@ -1193,8 +1203,10 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
                     }
                     articoli.voci.push_back(v);
                 },
-                [&] { articoli.clear(); }, &passi))
+                [&] { articoli.clear(); }, &passi, server))
             return false;
+        if (ordineDaIndice)
+            pianifica(false);
         for (size_t k = 0; k < lavori.size(); ++k) {
             const SommaInParallelo::Stato s = lavori[k]->attendi(passi);
             if (s == SommaInParallelo::Stato::Fermata)
@@ -1256,11 +1268,11 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
             const SommeGiacenza* s = p.somme.trova(c.chiave, c.hash);
             if (i + kAvanti < n)
                 prepara(i + kAvanti);
-            if (!s || s->servizio || (soloNonNulle && s->giacenza == 0))
+            if (!s || s->servizio || v.servizio || (soloNonNulle && s->giacenza == 0))
                 continue;
             const double q = comeLetta(s->giacenza, p.singola);
             const int64_t m = milionesimi(q);
-            const Currency x = Currency::fromDouble(medio ? s->valore : q * (costoLetto ? v.costo : s->costo));
+            const Currency x = Currency::fromDouble(medio ? s->valore : q * v.costo);
             totaleQuantita += m;
             totaleValore += x;
             if (compatto) {
