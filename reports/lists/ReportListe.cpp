@@ -272,10 +272,10 @@ public:
                 return &e.voce;
         }
     }
-    Voce& voce(std::string_view codice) {
+    Voce& voce(std::string_view codice) { return voce(codice, hashDi(codice)); }
+    Voce& voce(std::string_view codice, size_t h) {
         if ((m_voci.size() + 1) * 2 > m_posti.size())
             rifai(std::max<size_t>(1024, m_posti.size() * 2));
-        const size_t h = std::hash<std::string_view>{}(codice);
         const uint64_t segno = segnoDi(h);
         for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
             uint64_t& p = m_posti[i];
@@ -881,7 +881,33 @@ template <typename Leggi> bool sommaParte(const LettureGiacenze& l, ParteGiacenz
                 QStringLiteral("SELECT COUNT(*) FROM ARTICOLI"), {},
                 [&](const Riga& r) { somme.riserva(static_cast<int>(r.numero(0))); }, [] {}))
             return false;
-        std::string piegato;
+        // The rows go into the sums a few at a time, in their order, each
+        // code's place in the table asked for ahead: a row at a time, each
+        // waited on memory twice.
+        struct InAttesa {
+            std::string chiave;
+            size_t hash = 0;
+            bool somma = false;
+            double q = 0;
+            double costo = 0;
+        };
+        constexpr size_t kGruppo = 16;
+        std::array<InAttesa, kGruppo> gruppo;
+        size_t inAttesa = 0;
+        const auto versa = [&] {
+            for (size_t i = 0; i < inAttesa; ++i)
+                somme.anticipaVoce(gruppo[i].hash);
+            for (size_t i = 0; i < inAttesa; ++i) {
+                const InAttesa& a = gruppo[i];
+                SommeGiacenza& s = somme.voce(a.chiave, a.hash);
+                if (!a.somma)
+                    continue;
+                s.giacenza += a.q;
+                if (l.medio)
+                    s.valore += a.q * a.costo;
+            }
+            inAttesa = 0;
+        };
         int64_t ultimo = -1;
         const std::optional<double>* f = nullptr;
         if (!leggi(
@@ -897,16 +923,24 @@ template <typename Leggi> bool sommaParte(const LettureGiacenze& l, ParteGiacenz
                     }
                     if (!f)
                         return;
-                    SommeGiacenza& s = somme.voce(piegaAscii(r.utf8(1), piegato));
-                    if (!*f || r.nullo(2))
-                        return;
-                    const double q = r.numero(2) * **f;
-                    s.giacenza += q;
-                    if (l.medio)
-                        s.valore += q * r.numero(3);
+                    InAttesa& a = gruppo[inAttesa];
+                    piegaAscii(r.utf8(1), a.chiave);
+                    a.hash = decltype(p.somme)::hashDi(a.chiave);
+                    a.somma = *f && !r.nullo(2);
+                    if (a.somma) {
+                        a.q = r.numero(2) * **f;
+                        a.costo = l.medio ? r.numero(3) : 0.0;
+                    }
+                    somme.anticipaPosto(a.hash);
+                    if (++inAttesa == kGruppo)
+                        versa();
                 },
-                [&] { somme = {}; }))
+                [&] {
+                    somme = {};
+                    inAttesa = 0;
+                }))
             return false;
+        versa();
     }
     // The server hands each article's cost and service mark with the
     // articles themselves.
