@@ -12,6 +12,7 @@
 #include "db/DbAccess.h"
 #include "db/RawRows.h"
 #include "db/Recordset.h"
+#include "db/ServerCancel.h"
 #include "db/SqlDialect.h"
 #include "db/StatementCache.h"
 #include "reports/lists/PagineGrandi.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -970,28 +972,48 @@ public:
             try {
                 db::Connection propria;
                 propria.open(connessione);
+                // The owner's stop cancels the server's statement: its sums
+                // of a range may take seconds before the first row comes.
+                struct Annullabile {
+                    SommaInParallelo& s;
+                    Annullabile(SommaInParallelo& somma, const db::Connection& c) : s(somma) {
+                        if (c.engine() != db::Engine::PostgreSQL)
+                            return;
+                        const std::lock_guard<std::mutex> lock(s.m_mutex);
+                        s.m_annulla = std::make_unique<db::ServerCancel>(c);
+                    }
+                    ~Annullabile() {
+                        const std::lock_guard<std::mutex> lock(s.m_mutex);
+                        s.m_annulla.reset();
+                    }
+                } annullabile(*this, propria);
                 PassiAvanzamento passi([this](qint64, qint64) { return !m_ferma.load(); });
                 bool fallita = false;
-                const bool letta = senzaCompilare(
-                    propria,
-                    [&] {
-                        return sommaParte(l, m_parte, [&](const QString& sql, const QVariantList& valori, auto riga,
-                                                          auto) {
-                            const Esito e = leggiRigheDirette(propria, sql, valori, riga, &passi);
-                            fallita = fallita || e == Esito::Fallita;
-                            return e == Esito::Letta;
-                        });
-                    },
-                    QStringLiteral("256MB"));
-                m_stato = letta ? Stato::Letta : fallita || !passi.fermato() ? Stato::Ripiego : Stato::Fermata;
+                const bool letta = passi.chiedi() &&
+                                   senzaCompilare(
+                                       propria,
+                                       [&] {
+                                           return sommaParte(l, m_parte, [&](const QString& sql,
+                                                                             const QVariantList& valori, auto riga,
+                                                                             auto) {
+                                               const Esito e = leggiRigheDirette(propria, sql, valori, riga, &passi);
+                                               fallita = fallita || e == Esito::Fallita;
+                                               return e == Esito::Letta;
+                                           });
+                                       },
+                                       QStringLiteral("256MB"));
+                if (letta)
+                    m_stato = Stato::Letta;
+                else
+                    m_stato = m_ferma.load() || (passi.fermato() && !fallita) ? Stato::Fermata : Stato::Ripiego;
             } catch (...) {
-                m_stato = Stato::Ripiego;
+                m_stato = m_ferma.load() ? Stato::Fermata : Stato::Ripiego;
             }
         });
     }
     ~SommaInParallelo() {
         if (m_thread.joinable()) {
-            m_ferma = true;
+            ferma();
             m_thread.join();
         }
     }
@@ -1003,7 +1025,7 @@ public:
     Stato attendi(PassiAvanzamento& passi) {
         while (m_stato.load() == Stato::InCorso) {
             if (!passi.chiedi()) {
-                m_ferma = true;
+                ferma();
                 m_thread.join();
                 return Stato::Fermata;
             }
@@ -1014,10 +1036,19 @@ public:
     }
 
 private:
+    void ferma() {
+        m_ferma = true;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_annulla)
+            m_annulla->cancel();
+    }
+
     ParteGiacenze& m_parte;
     std::thread m_thread;
     std::atomic<Stato> m_stato{Stato::InCorso};
     std::atomic<bool> m_ferma{false};
+    std::mutex m_mutex;
+    std::unique_ptr<db::ServerCancel> m_annulla; // while the statements run
 };
 
 // Whether a second connection to the caller's database can be had and see
