@@ -816,6 +816,7 @@ struct LettureGiacenze {
     QString documenti;
     QVariantList valoriDocumenti;
     QString righe;
+    QVariantList valoriRighe;
 };
 
 // The condition that keeps the range's folded codes of `colonna`, in the
@@ -913,7 +914,7 @@ template <typename Leggi> bool sommaParte(const LettureGiacenze& l, ParteGiacenz
         int64_t ultimo = -1;
         const std::optional<double>* f = nullptr;
         if (!leggi(
-                l.righe, {gCodPV},
+                l.righe, l.valoriRighe,
                 [&](const Riga& r) {
                     if (r.nullo(0) || r.nullo(1))
                         return;
@@ -1174,6 +1175,7 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
     l.valoriDocumenti = valori;
     l.righe = QStringLiteral("SELECT RV_ID, RV_CODART, RV_QUANTITA%1 FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?")
                   .arg(medio ? QStringLiteral(", RV_COSTO") : QString());
+    l.valoriRighe = {gCodPV};
     // An article whose stock at the end of the day is nothing is left out.
     const bool soloNonNulle = true;
     const bool costoLetto = !medio && !server;
