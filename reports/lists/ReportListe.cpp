@@ -36,6 +36,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace bn::liste {
@@ -1234,11 +1235,13 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
         // through the description index and a visit to its row: read apart
         // and matched by code, they took longer. Left to itself the server
         // would sort the whole table by description instead.
-        const bool ordineDaIndice = server && parallelo;
+        // The settings last for this read alone, inside a caller's
+        // transaction too.
+        const bool ordineDaIndice = server;
         const auto pianifica = [&](bool indice) {
             try {
-                conn.execute(QStringLiteral("SET LOCAL enable_seqscan = %1").arg(indice ? "off" : "on"));
-                conn.execute(QStringLiteral("SET LOCAL enable_sort = %1").arg(indice ? "off" : "on"));
+                conn.execute(QStringLiteral("SET LOCAL enable_seqscan TO %1").arg(indice ? "off" : "DEFAULT"));
+                conn.execute(QStringLiteral("SET LOCAL enable_sort TO %1").arg(indice ? "off" : "DEFAULT"));
             } catch (const RuntimeError&) {
                 // Without the setting the read takes longer, with the same rows.
                 conn.clearErrors();
@@ -1246,6 +1249,13 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
         };
         if (ordineDaIndice)
             pianifica(true);
+        struct Ripristina {
+            std::function<void()> f;
+            ~Ripristina() {
+                if (f)
+                    f();
+            }
+        } ripristina{ordineDaIndice ? std::function<void()>([&] { pianifica(false); }) : std::function<void()>()};
         // Unknown codes have no row in this read, so their sums stay unmatched.
         ArticoliInOrdine articoli;
         if (!leggiArticoli(
@@ -1272,8 +1282,9 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
                 },
                 [&] { articoli.clear(); }, &passi, server))
             return false;
-        if (ordineDaIndice)
-            pianifica(false);
+        // Back to the server's own plans for the reads that follow.
+        if (ripristina.f)
+            std::exchange(ripristina.f, nullptr)();
         for (size_t k = 0; k < lavori.size(); ++k) {
             const SommaInParallelo::Stato s = lavori[k]->attendi(passi);
             if (s == SommaInParallelo::Stato::Fermata)

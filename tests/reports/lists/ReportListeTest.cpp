@@ -473,7 +473,8 @@ TEST_P(ReportListeTest, StockAtADateOfAWholeCatalogue) {
 }
 
 // Inside a transaction of the caller's the report sees the movements it has
-// not saved yet, and once they are undone it no longer counts them.
+// not saved yet and leaves the transaction's settings as they were; once
+// the movements are undone it no longer counts them.
 TEST_P(ReportListeTest, StockAtADateInsideATransactionSeesItsOwnMovements) {
     articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.0});
     documento("NEG1", "AQ", il(5, 1, 9), {{"A", 3, 1.0}});
@@ -483,6 +484,11 @@ TEST_P(ReportListeTest, StockAtADateInsideATransactionSeesItsOwnMovements) {
         liste::ReportMagazzino r;
         ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 7}, Costo::Listino, r));
         EXPECT_EQ(testi(r), (QStringList{"A|ACQUA|7|14,00", "|----- TOTALI -----|7|14,00"}));
+        // The caller's later reads in the transaction keep the server's own plans.
+        if (conn().engine() == db::Engine::PostgreSQL) {
+            EXPECT_EQ(scalar("SHOW enable_seqscan").toString(), "on");
+            EXPECT_EQ(scalar("SHOW enable_sort").toString(), "on");
+        }
     }
     liste::ReportMagazzino r;
     ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 7}, Costo::Listino, r));
