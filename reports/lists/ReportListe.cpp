@@ -8,25 +8,35 @@
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "base/SystemMessageBox.h"
+#include "db/ConnectionString.h"
 #include "db/DbAccess.h"
 #include "db/RawRows.h"
 #include "db/Recordset.h"
+#include "db/ServerCancel.h"
 #include "db/SqlDialect.h"
 #include "db/StatementCache.h"
+#include "reports/lists/PagineGrandi.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace bn::liste {
@@ -125,16 +135,14 @@ private:
     mutable std::vector<QByteArray> m_testi;
 };
 
-// Hands each row of a read to `riga`, straight from the engine's rows where
-// it can: a QVariant for each value costs more than the statement for a
-// million rows. A read that cannot run so goes through a recordset, which
-// reports a failure; `daCapo` first forgets the rows handed over already.
-// With `passi`, each row is a step, and the owner's stop ends the read
-// (false, passi->fermato()). A failure while the rows come is reported too:
-// a read that fails never returns false in silence.
-template <typename F, typename DaCapo>
-bool leggiRighe(db::Connection& conn, const QString& sql, const QVariantList& valori, F riga, DaCapo daCapo,
-                PassiAvanzamento* passi = nullptr) {
+enum class Esito { Letta, Fermata, Fallita };
+
+// The engine's own rows of a read, handed to `riga` without a fallback nor a
+// message: a read on a thread of its own tells the failure to its owner,
+// who reads again where it can be reported.
+template <typename F>
+Esito leggiRigheDirette(db::Connection& conn, const QString& sql, const QVariantList& valori, F& riga,
+                        PassiAvanzamento* passi) {
     const auto avanti = [passi] { return !passi || passi->passo(); };
     try {
         db::CachedStatement st = conn.runRead(db::ParseSQL(sql, conn.tipoSql()), valori);
@@ -145,26 +153,41 @@ bool leggiRighe(db::Connection& conn, const QString& sql, const QVariantList& va
                 passi->setTotale(passi->fatti() + r.conteggio());
             while (righe.next()) {
                 if (!avanti())
-                    return false;
+                    return Esito::Fermata;
                 riga(static_cast<const Riga&>(r));
             }
             if (!righe.failed())
-                return true;
+                return Esito::Letta;
         } else if (st->isSelect()) {
             QSqlQuery& q = st.query();
             const RigaDiValori r([&q](int i) { return q.value(i); });
             while (q.next()) {
                 if (!avanti())
-                    return false;
+                    return Esito::Fermata;
                 riga(static_cast<const Riga&>(r));
             }
             if (!q.lastError().isValid())
-                return true;
+                return Esito::Letta;
         }
     } catch (const RuntimeError&) {
     }
-    if (passi && passi->fermato())
-        return false;
+    return passi && passi->fermato() ? Esito::Fermata : Esito::Fallita;
+}
+
+// Hands each row of a read to `riga`, straight from the engine's rows where
+// it can: a QVariant for each value costs more than the statement for a
+// million rows. A read that cannot run so goes through a recordset, which
+// reports a failure; `daCapo` first forgets the rows handed over already.
+// With `passi`, each row is a step, and the owner's stop ends the read
+// (false, passi->fermato()). A failure while the rows come is reported too:
+// a read that fails never returns false in silence.
+template <typename F, typename DaCapo>
+bool leggiRighe(db::Connection& conn, const QString& sql, const QVariantList& valori, F riga, DaCapo daCapo,
+                PassiAvanzamento* passi = nullptr) {
+    const Esito e = leggiRigheDirette(conn, sql, valori, riga, passi);
+    if (e != Esito::Fallita)
+        return e == Esito::Letta;
+    const auto avanti = [passi] { return !passi || passi->passo(); };
     conn.clearErrors();
     daCapo();
     db::Recordset rs;
@@ -210,6 +233,7 @@ template <typename Voce>
 class PerCodice {
 public:
     bool vuota() const { return m_voci.empty(); }
+    size_t quante() const { return m_voci.size(); }
     // Room for `n` codes, so that the table is not built again as it grows.
     void riserva(int n) {
         if (n <= 0)
@@ -221,10 +245,24 @@ public:
         if (posti > m_posti.size())
             rifai(posti);
     }
-    Voce* trova(std::string_view codice) {
+    Voce* trova(std::string_view codice) { return trova(codice, hashDi(codice)); }
+    static size_t hashDi(std::string_view codice) { return std::hash<std::string_view>{}(codice); }
+    // Brings a code's first slot, then its entry, near ahead of the lookup:
+    // a walk over a million codes in another order waits on memory at each.
+    void anticipaPosto(size_t h) const {
+        if (!m_posti.empty())
+            __builtin_prefetch(&m_posti[h & m_maschera]);
+    }
+    void anticipaVoce(size_t h) const {
+        if (m_posti.empty())
+            return;
+        const uint64_t p = m_posti[h & m_maschera];
+        if (p != 0)
+            __builtin_prefetch(&m_voci[(p & kIndice) - 1]);
+    }
+    Voce* trova(std::string_view codice, size_t h) {
         if (m_voci.empty())
             return nullptr;
-        const size_t h = std::hash<std::string_view>{}(codice);
         const uint64_t segno = segnoDi(h);
         for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
             const uint64_t p = m_posti[i];
@@ -237,10 +275,10 @@ public:
                 return &e.voce;
         }
     }
-    Voce& voce(std::string_view codice) {
+    Voce& voce(std::string_view codice) { return voce(codice, hashDi(codice)); }
+    Voce& voce(std::string_view codice, size_t h) {
         if ((m_voci.size() + 1) * 2 > m_posti.size())
             rifai(std::max<size_t>(1024, m_posti.size() * 2));
-        const size_t h = std::hash<std::string_view>{}(codice);
         const uint64_t segno = segnoDi(h);
         for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
             uint64_t& p = m_posti[i];
@@ -278,8 +316,8 @@ private:
         size_t hash;
         Voce voce;
     };
-    std::vector<Elemento> m_voci;
-    std::vector<uint64_t> m_posti; // 0 free, else a hash's high half and an entry's index + 1
+    std::vector<Elemento, PagineGrandi<Elemento>> m_voci;
+    std::vector<uint64_t, PagineGrandi<uint64_t>> m_posti; // 0 free, else a hash's high half and an entry's index + 1
     size_t m_maschera = 0;
 };
 
@@ -295,17 +333,20 @@ std::string_view piegaAscii(std::string_view codice, std::string& piegato) {
 
 // Every article in description order (the description index's own order,
 // read from it alone), handed with its folded code (none for a null code);
-// with `costo`, its own cost is the row's fourth column.
+// with `costo`, its own cost is the row's fourth column; with `servizio`,
+// its cost and whether it is a service are the fourth and fifth.
 template <typename F>
 bool leggiArticoli(db::Connection& conn, bool costo, F articolo, std::function<void()> daCapo,
-                   PassiAvanzamento* passi) {
+                   PassiAvanzamento* passi, bool servizio = false) {
     const bool server = conn.engine() == db::Engine::PostgreSQL;
     std::string piegato;
     return leggiRighe(conn,
                       QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, %1%2 FROM ARTICOLI ORDER BY "
                                      "AR_DESCRIZIONE, AR_CODICE")
                           .arg(server ? QStringLiteral("LOWER(AR_CODICE)") : QStringLiteral("NULL"),
-                               costo ? QStringLiteral(", AR_COSTO") : QString()),
+                               servizio ? QStringLiteral(", AR_COSTO, AR_ISSERVICE")
+                               : costo  ? QStringLiteral(", AR_COSTO")
+                                        : QString()),
                       {},
                       [&](const Riga& r) {
                           if (r.nullo(0))
@@ -750,6 +791,306 @@ bool GiacenzeInDataCompatte(db::Connection& conn, QDate giorno, Costo c, ReportM
     }
 }
 
+namespace {
+
+struct SommeGiacenza {
+    double giacenza = 0;
+    double valore = 0;
+    bool servizio = false;
+};
+
+// One range of folded codes [da, a) (open where absent), summed on its own:
+// on the server the ranges are summed at once, each on a connection of its
+// own, and each code's rows are summed by one of them alone.
+struct ParteGiacenze {
+    std::optional<std::string> da, a;
+    PerCodice<SommeGiacenza> somme;
+    bool singola = false;
+};
+
+// What every range reads: the statements and their values.
+struct LettureGiacenze {
+    bool server = false;
+    bool medio = false;
+    QString movimentiServer; // %1: the condition on the folded code
+    QVariantList valoriServer;
+    QString documenti;
+    QVariantList valoriDocumenti;
+    QString righe;
+    QVariantList valoriRighe;
+};
+
+// The condition that keeps the range's folded codes of `colonna`, in the
+// server's byte order (the one of std::string_view here).
+QString filtroParte(const ParteGiacenze& p, const QString& colonna, QVariantList& valori) {
+    QString f;
+    if (p.da) {
+        f += QStringLiteral(" AND lower(%1::text) COLLATE \"C\">=?").arg(colonna);
+        valori << QString::fromStdString(*p.da);
+    }
+    if (p.a) {
+        f += QStringLiteral(" AND lower(%1::text) COLLATE \"C\"<?").arg(colonna);
+        valori << QString::fromStdString(*p.a);
+    }
+    return f;
+}
+
+// The range's sums, with the embedded engine's services marked. `leggi(sql,
+// valori, riga, daCapo)` runs each read.
+template <typename Leggi> bool sommaParte(const LettureGiacenze& l, ParteGiacenze& p, Leggi leggi) {
+    p.somme = {};
+    p.singola = false;
+    auto& somme = p.somme;
+    if (l.server) {
+        QVariantList valori = l.valoriServer;
+        const QString filtro = filtroParte(p, QStringLiteral("R.RV_CODART"), valori);
+        if (!leggi(
+                l.movimentiServer.arg(filtro), valori,
+                [&](const Riga& r) {
+                    if (somme.vuota())
+                        somme.riserva(r.conteggio());
+                    if (r.nullo(0))
+                        return;
+                    SommeGiacenza& s = somme.voce(r.utf8(0));
+                    if (!r.nullo(1)) {
+                        p.singola = r.singola(1);
+                        s.giacenza = passo(s.giacenza + r.quantita(1), p.singola);
+                    }
+                    if (l.medio && !r.nullo(2))
+                        s.valore += r.numero(2);
+                },
+                [&] { somme = {}; }))
+            return false;
+    } else {
+        // The embedded engine reads the documents of the period first, then
+        // the store's rows in one pass over the table, matched here: found
+        // document by document through the key, each row took a visit to
+        // the table. Each document's factor on its rows' quantities; none
+        // where the reason has no multiplier, whose rows move nothing.
+        std::unordered_map<int64_t, std::optional<double>> documenti;
+        if (!leggi(
+                l.documenti, l.valoriDocumenti,
+                [&](const Riga& r) {
+                    if (!r.nullo(0))
+                        documenti[static_cast<int64_t>(r.numero(0))] =
+                            r.nullo(1) ? std::nullopt : std::optional<double>(r.numero(1));
+                },
+                [&] { documenti.clear(); }))
+            return false;
+        if (documenti.empty())
+            return true;
+        // Room for every article's sums at once: grown a step at a time, the
+        // table of a million codes was built again twenty times.
+        if (!leggi(
+                QStringLiteral("SELECT COUNT(*) FROM ARTICOLI"), {},
+                [&](const Riga& r) { somme.riserva(static_cast<int>(r.numero(0))); }, [] {}))
+            return false;
+        // The rows go into the sums a few at a time, in their order, each
+        // code's place in the table asked for ahead: a row at a time, each
+        // waited on memory twice.
+        struct InAttesa {
+            std::string chiave;
+            size_t hash = 0;
+            bool somma = false;
+            double q = 0;
+            double costo = 0;
+        };
+        constexpr size_t kGruppo = 16;
+        std::array<InAttesa, kGruppo> gruppo;
+        size_t inAttesa = 0;
+        const auto versa = [&] {
+            for (size_t i = 0; i < inAttesa; ++i)
+                somme.anticipaVoce(gruppo[i].hash);
+            for (size_t i = 0; i < inAttesa; ++i) {
+                const InAttesa& a = gruppo[i];
+                SommeGiacenza& s = somme.voce(a.chiave, a.hash);
+                if (!a.somma)
+                    continue;
+                s.giacenza += a.q;
+                if (l.medio)
+                    s.valore += a.q * a.costo;
+            }
+            inAttesa = 0;
+        };
+        int64_t ultimo = -1;
+        const std::optional<double>* f = nullptr;
+        if (!leggi(
+                l.righe, l.valoriRighe,
+                [&](const Riga& r) {
+                    if (r.nullo(0) || r.nullo(1))
+                        return;
+                    const auto id = static_cast<int64_t>(r.numero(0));
+                    if (id != ultimo) {
+                        const auto d = documenti.find(id);
+                        f = d == documenti.end() ? nullptr : &d->second;
+                        ultimo = id;
+                    }
+                    if (!f)
+                        return;
+                    InAttesa& a = gruppo[inAttesa];
+                    piegaAscii(r.utf8(1), a.chiave);
+                    a.hash = decltype(p.somme)::hashDi(a.chiave);
+                    a.somma = *f && !r.nullo(2);
+                    if (a.somma) {
+                        a.q = r.numero(2) * **f;
+                        a.costo = l.medio ? r.numero(3) : 0.0;
+                    }
+                    somme.anticipaPosto(a.hash);
+                    if (++inAttesa == kGruppo)
+                        versa();
+                },
+                [&] {
+                    somme = {};
+                    inAttesa = 0;
+                }))
+            return false;
+        versa();
+    }
+    // The server hands each article's cost and service mark with the
+    // articles themselves.
+    if (somme.vuota() || l.server)
+        return true;
+    // Services leave the sums, so that the articles are read in order from
+    // the description index alone.
+    if (!leggi(
+            QStringLiteral("SELECT LOWER(AR_CODICE) FROM ARTICOLI WHERE AR_ISSERVICE<>0"), {},
+            [&](const Riga& r) {
+                if (SommeGiacenza* s = r.nullo(0) ? nullptr : somme.trova(r.utf8(0)))
+                    s->servizio = true;
+            },
+            [] {}))
+        return false;
+    return true;
+}
+
+// A range summed in a thread of its own, on its own connection to the same
+// database, while the caller reads the articles. Where that connection
+// cannot be had or its read fails, the caller sums the range itself, where
+// a failure is reported.
+class SommaInParallelo {
+public:
+    SommaInParallelo(const QString& connessione, const LettureGiacenze& l, ParteGiacenze& p) : m_parte(p) {
+        m_thread = std::thread([this, connessione, l] {
+            try {
+                db::Connection propria;
+                propria.open(connessione);
+                // The owner's stop cancels the server's statement: its sums
+                // of a range may take seconds before the first row comes.
+                struct Annullabile {
+                    SommaInParallelo& s;
+                    Annullabile(SommaInParallelo& somma, const db::Connection& c) : s(somma) {
+                        if (c.engine() != db::Engine::PostgreSQL)
+                            return;
+                        const std::lock_guard<std::mutex> lock(s.m_mutex);
+                        s.m_annulla = std::make_unique<db::ServerCancel>(c);
+                    }
+                    ~Annullabile() {
+                        const std::lock_guard<std::mutex> lock(s.m_mutex);
+                        s.m_annulla.reset();
+                    }
+                } annullabile(*this, propria);
+                PassiAvanzamento passi([this](qint64, qint64) { return !m_ferma.load(); });
+                bool fallita = false;
+                const bool letta = passi.chiedi() &&
+                                   senzaCompilare(
+                                       propria,
+                                       [&] {
+                                           return sommaParte(l, m_parte, [&](const QString& sql,
+                                                                             const QVariantList& valori, auto riga,
+                                                                             auto) {
+                                               const Esito e = leggiRigheDirette(propria, sql, valori, riga, &passi);
+                                               fallita = fallita || e == Esito::Fallita;
+                                               return e == Esito::Letta;
+                                           });
+                                       },
+                                       QStringLiteral("256MB"));
+                if (letta)
+                    m_stato = Stato::Letta;
+                else
+                    m_stato = m_ferma.load() || (passi.fermato() && !fallita) ? Stato::Fermata : Stato::Ripiego;
+            } catch (...) {
+                m_stato = m_ferma.load() ? Stato::Fermata : Stato::Ripiego;
+            }
+        });
+    }
+    ~SommaInParallelo() {
+        if (m_thread.joinable()) {
+            ferma();
+            m_thread.join();
+        }
+    }
+    SommaInParallelo(const SommaInParallelo&) = delete;
+    SommaInParallelo& operator=(const SommaInParallelo&) = delete;
+
+    enum class Stato { InCorso, Letta, Fermata, Ripiego };
+    // Waits for the range, asking the owner meanwhile; Fermata when stopped.
+    Stato attendi(PassiAvanzamento& passi) {
+        while (m_stato.load() == Stato::InCorso) {
+            if (!passi.chiedi()) {
+                ferma();
+                m_thread.join();
+                return Stato::Fermata;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_thread.join();
+        return m_stato.load();
+    }
+
+private:
+    void ferma() {
+        m_ferma = true;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_annulla)
+            m_annulla->cancel();
+    }
+
+    ParteGiacenze& m_parte;
+    std::thread m_thread;
+    std::atomic<Stato> m_stato{Stato::InCorso};
+    std::atomic<bool> m_ferma{false};
+    std::mutex m_mutex;
+    std::unique_ptr<db::ServerCancel> m_annulla; // while the statements run
+};
+
+// Whether a second connection to the caller's database can be had and see
+// what it sees: not inside a transaction of the caller's, whose writes it
+// must see, nor on a database that lives in memory.
+bool secondaConnessione(db::Connection& conn) {
+    if (conn.transactionDepth() > 0 || conn.unguarded())
+        return false;
+    if (conn.engine() == db::Engine::SQLite) {
+        const QString file = db::ConnectionString(conn.connectionString()).value({"Data Source", "Database"});
+        if (file.isEmpty() || file.startsWith(QLatin1Char(':')) || !QFileInfo(file).isFile())
+            return false;
+    }
+    return true;
+}
+
+// The articles in description order, held until the sums are ready: their
+// code, description, folded code where the server gave it, and own cost.
+struct ArticoliInOrdine {
+    struct Voce {
+        size_t inizio;
+        uint32_t codice;
+        uint32_t descrizione; // kNullo for a null description
+        uint32_t chiave;
+        bool servizio;
+        double costo;
+    };
+    static constexpr uint32_t kNullo = 0xffffffffU;
+    std::vector<Voce, PagineGrandi<Voce>> voci;
+    std::basic_string<char, std::char_traits<char>, PagineGrandi<char>> testi;
+
+    void clear() {
+        voci = {};
+        testi = {};
+    }
+    std::string_view testo(size_t inizio, uint32_t n) const { return {testi.data() + inizio, n}; }
+};
+
+} // namespace
+
 static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report,
                            const Avanzamento& avanzamento, bool compatto) {
     report = ReportMagazzino{};
@@ -800,6 +1141,9 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
                                               "T.TV_DATORA=?) OR (T.TV_CAUSALE<>'AI' AND T.TV_DATORA<?))");
         valori << fine << forma.inventario << forma.inventario;
     }
+    LettureGiacenze l;
+    l.server = server;
+    l.medio = medio;
     // The server sums each code's rows itself: sent one by one, the rows of
     // a large shop took more time on the way and more memory in the client
     // than the sums. The period's documents are picked first, with their
@@ -810,158 +1154,219 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
     const QString quantitaServer = QString(quantita)
                                        .replace(QStringLiteral("T.TV_CAUSALE"), QStringLiteral("D.TV_CAUSALE"))
                                        .replace(QStringLiteral("C.CA_M_Q_ESI"), QStringLiteral("D.CA_M_Q_ESI"));
-    const QString sql =
+    l.movimentiServer =
         QStringLiteral("WITH D AS MATERIALIZED (SELECT T.TV_ID, T.TV_CAUSALE, C.CA_M_Q_ESI FROM MOVIMENTI_TESTATE T "
                        "INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE") +
         documentiDelPeriodo +
         QStringLiteral(") SELECT LOWER(R.RV_CODART::text) AS chiave, SUM(%1) AS giacenza%2 FROM MOVIMENTI_RIGHE R "
-                       "INNER JOIN D ON R.RV_ID=D.TV_ID WHERE lower(R.RV_CODPV::text)=lower(?::text) GROUP BY "
+                       "INNER JOIN D ON R.RV_ID=D.TV_ID WHERE lower(R.RV_CODPV::text)=lower(?::text)%3 GROUP BY "
                        "R.RV_CODART::text")
             .arg(quantitaServer,
                  medio ? QStringLiteral(", SUM(%1) AS valore")
                              .arg(quantitaServer + QStringLiteral("*COALESCE(R.RV_COSTO,0)"))
-                       : QString());
-    QVariantList valoriServer = valori;
-    valoriServer << gCodPV;
+                       : QString(),
+                 QStringLiteral("%1"));
+    l.valoriServer = valori;
+    l.valoriServer << gCodPV;
+    l.documenti = QStringLiteral("SELECT T.TV_ID, %1 FROM MOVIMENTI_TESTATE T INNER JOIN "
+                                 "CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE")
+                      .arg(forma.avanti ? QStringLiteral("C.CA_M_Q_ESI")
+                                        : QStringLiteral("CASE WHEN T.TV_CAUSALE='AI' THEN -1 ELSE -C.CA_M_Q_ESI END")) +
+                  documentiDelPeriodo;
+    l.valoriDocumenti = valori;
+    l.righe = QStringLiteral("SELECT RV_ID, RV_CODART, RV_QUANTITA%1 FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?")
+                  .arg(medio ? QStringLiteral(", RV_COSTO") : QString());
+    l.valoriRighe = {gCodPV};
     // An article whose stock at the end of the day is nothing is left out.
     const bool soloNonNulle = true;
-    struct Somme {
-        double giacenza = 0;
-        double valore = 0;
-        double costo = 0;
-        bool servizio = false;
-    };
     const bool costoLetto = !medio && !server;
-    PerCodice<Somme> somme;
-    bool singola = false;
+    const bool parallelo = secondaConnessione(conn);
+    std::vector<ParteGiacenze> parti;
     int64_t totaleQuantita = 0;
     Currency totaleValore;
-    // The embedded engine reads the documents of the period first, then the
-    // store's rows in one pass over the table, matched here: found document
-    // by document through the key, each row took a visit to the table.
-    const auto leggiMovimenti = [&] {
-        if (server)
-            return leggiRighe(
-                conn, sql, valoriServer,
-                [&](const Riga& r) {
-                    if (somme.vuota())
-                        somme.riserva(r.conteggio());
-                    if (r.nullo(0))
-                        return;
-                    Somme& s = somme.voce(r.utf8(0));
-                    if (!r.nullo(1)) {
-                        singola = r.singola(1);
-                        s.giacenza = passo(s.giacenza + r.quantita(1), singola);
-                    }
-                    if (medio && !r.nullo(2))
-                        s.valore += r.numero(2);
-                },
-                [&] { somme = {}; }, &passi);
-        // Each document's factor on its rows' quantities; none where the
-        // reason has no multiplier, whose rows move nothing.
-        std::unordered_map<int64_t, std::optional<double>> documenti;
-        const QString fattore =
-            forma.avanti ? QStringLiteral("C.CA_M_Q_ESI")
-                         : QStringLiteral("CASE WHEN T.TV_CAUSALE='AI' THEN -1 ELSE -C.CA_M_Q_ESI END");
-        const QString documentiSql = QStringLiteral("SELECT T.TV_ID, %1 FROM MOVIMENTI_TESTATE T INNER JOIN "
-                                                    "CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE")
-                                         .arg(fattore) +
-                                     documentiDelPeriodo;
-        if (!leggiRighe(
-                conn, documentiSql, valori,
-                [&](const Riga& r) {
-                    if (!r.nullo(0))
-                        documenti[static_cast<int64_t>(r.numero(0))] =
-                            r.nullo(1) ? std::nullopt : std::optional<double>(r.numero(1));
-                },
-                [&] { documenti.clear(); }, &passi))
-            return false;
-        if (documenti.empty())
-            return true;
-        // Room for every article's sums at once: grown a step at a time, the
-        // table of a million codes was built again twenty times.
-        if (!leggiRighe(
-                conn, QStringLiteral("SELECT COUNT(*) FROM ARTICOLI"), {},
-                [&](const Riga& r) { somme.riserva(static_cast<int>(r.numero(0))); }, [] {}, &passi))
-            return false;
-        std::string piegato;
-        int64_t ultimo = -1;
-        const std::optional<double>* f = nullptr;
-        return leggiRighe(
-            conn,
-            QStringLiteral("SELECT RV_ID, RV_CODART, RV_QUANTITA%1 FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?")
-                .arg(medio ? QStringLiteral(", RV_COSTO") : QString()),
-            {gCodPV},
-            [&](const Riga& r) {
-                if (r.nullo(0) || r.nullo(1))
-                    return;
-                const auto id = static_cast<int64_t>(r.numero(0));
-                if (id != ultimo) {
-                    const auto d = documenti.find(id);
-                    f = d == documenti.end() ? nullptr : &d->second;
-                    ultimo = id;
-                }
-                if (!f)
-                    return;
-                Somme& s = somme.voce(piegaAscii(r.utf8(1), piegato));
-                if (!*f || r.nullo(2))
-                    return;
-                const double q = r.numero(2) * **f;
-                s.giacenza += q;
-                if (medio)
-                    s.valore += q * r.numero(3);
-            },
-            [&] { somme = {}; }, &passi);
+    const auto sommaQui = [&](ParteGiacenze& p) {
+        return sommaParte(l, p, [&](const QString& sql, const QVariantList& v, auto riga, auto daCapo) {
+            return leggiRighe(conn, sql, v, riga, daCapo, &passi);
+        });
     };
     const auto leggi = [&] {
-        if (!leggiMovimenti())
+        parti.assign(1, ParteGiacenze{});
+        // The server sums three ranges of codes at once, cut at the thirds
+        // of a sample of the articles' codes (a page in a hundred): sorting
+        // them all for the cuts took longer than a range's sums. The cuts
+        // need not be even; each code falls in one range whatever they are.
+        if (server && parallelo) {
+            constexpr size_t kParti = 3;
+            std::vector<std::string> campione;
+            const auto campiona = [&](const QString& da) {
+                campione.clear();
+                return leggiRighe(
+                    conn, QStringLiteral("SELECT lower(AR_CODICE::text) FROM ARTICOLI%1 WHERE AR_CODICE IS NOT NULL").arg(da),
+                    {}, [&](const Riga& r) { campione.emplace_back(r.utf8(0)); }, [&] { campione.clear(); }, &passi);
+            };
+            // A small catalogue, whose pages a sample may miss, gives all its codes.
+            if (!campiona(QStringLiteral(" TABLESAMPLE SYSTEM (1)")) || (campione.size() < 30 && !campiona({})))
+                return false;
+            std::sort(campione.begin(), campione.end());
+            std::vector<std::string> tagli;
+            if (campione.size() >= 30)
+                for (size_t k = 1; k < kParti; ++k)
+                    tagli.push_back(campione[campione.size() * k / kParti]);
+            std::sort(tagli.begin(), tagli.end());
+            tagli.erase(std::unique(tagli.begin(), tagli.end()), tagli.end());
+            parti.assign(tagli.size() + 1, ParteGiacenze{});
+            for (size_t k = 0; k < tagli.size(); ++k) {
+                parti[k].a = tagli[k];
+                parti[k + 1].da = tagli[k];
+            }
+        }
+        std::vector<std::unique_ptr<SommaInParallelo>> lavori;
+        if (parallelo)
+            for (ParteGiacenze& p : parti)
+                lavori.push_back(std::make_unique<SommaInParallelo>(conn.connectionString(), l, p));
+        else if (!sommaQui(parti[0]))
             return false;
-        // Services leave the sums first, so that the articles are read in
-        // order from the description index alone.
-        if (somme.vuota() ||
-            !leggiRighe(
-                conn, QStringLiteral("SELECT LOWER(AR_CODICE) FROM ARTICOLI WHERE AR_ISSERVICE<>0"), {},
-                [&](const Riga& r) {
-                    if (Somme* s = r.nullo(0) ? nullptr : somme.trova(r.utf8(0)))
-                        s->servizio = true;
-                },
-                [] {}, &passi))
-            return somme.vuota() && !passi.fermato();
-        if (!medio && server && !leggiCosti(conn, somme, &passi))
-            return false;
+        const auto nessunaSomma = [&] {
+            return std::all_of(parti.begin(), parti.end(), [](const ParteGiacenze& p) { return p.somme.vuota(); });
+        };
+        if (!parallelo && nessunaSomma())
+            return true;
+        // On the server each article's cost and service mark come with it,
+        // through the description index and a visit to its row: read apart
+        // and matched by code, they took longer. Left to itself the server
+        // would sort the whole table by description instead.
+        // The settings last for this read alone, inside a caller's
+        // transaction too.
+        const bool ordineDaIndice = server;
+        const auto pianifica = [&](bool indice) {
+            try {
+                conn.execute(QStringLiteral("SET LOCAL enable_seqscan TO %1").arg(indice ? "off" : "DEFAULT"));
+                conn.execute(QStringLiteral("SET LOCAL enable_sort TO %1").arg(indice ? "off" : "DEFAULT"));
+            } catch (const RuntimeError&) {
+                // Without the setting the read takes longer, with the same rows.
+                conn.clearErrors();
+            }
+        };
+        if (ordineDaIndice)
+            pianifica(true);
+        struct Ripristina {
+            std::function<void()> f;
+            ~Ripristina() {
+                if (f)
+                    f();
+            }
+        } ripristina{ordineDaIndice ? std::function<void()>([&] { pianifica(false); }) : std::function<void()>()};
         // Unknown codes have no row in this read, so their sums stay unmatched.
-        return leggiArticoli(
-            conn, costoLetto,
-            [&](const Riga& r, std::optional<std::string_view> chiave) {
-                const Somme* s = chiave ? somme.trova(*chiave) : nullptr;
-                if (!s || s->servizio || (soloNonNulle && s->giacenza == 0))
-                    return;
-                // An empty code names no article.
-                const std::string_view codice = r.utf8(0);
-                if (codice.empty())
-                    return;
-                const double q = comeLetta(s->giacenza, singola);
-                const int64_t m = milionesimi(q);
-                const Currency x = Currency::fromDouble(medio ? s->valore : q * (costoLetto ? r.numero(3) : s->costo));
-                totaleQuantita += m;
-                totaleValore += x;
-                if (compatto) {
-                    report.compatte.testo(codice);
-                    report.compatte.testo(r.nullo(1) ? std::string_view() : r.utf8(1));
-                    report.compatte.numero(static_cast<double>(m) / 1e6);
-                    report.compatte.numero(x.toDouble());
-                } else {
-                    report.righe.push_back(
-                        {QString::fromUtf8(codice), r.testo(1), static_cast<double>(m) / 1e6, x.toDouble()});
-                }
-            },
-            [&] {
-                report.righe.clear();
-                report.compatte.clear();
-                totaleQuantita = 0;
-                totaleValore = Currency();
-            },
-            &passi);
+        ArticoliInOrdine articoli;
+        if (!leggiArticoli(
+                conn, costoLetto || server,
+                [&](const Riga& r, std::optional<std::string_view> chiave) {
+                    // An empty code names no article.
+                    if (!chiave || r.utf8(0).empty())
+                        return;
+                    const std::string_view codice = r.utf8(0);
+                    ArticoliInOrdine::Voce v{articoli.testi.size(), static_cast<uint32_t>(codice.size()),
+                                             ArticoliInOrdine::kNullo, 0, server && r.numero(4) != 0,
+                                             costoLetto || server ? r.numero(3) : 0.0};
+                    articoli.testi.append(codice);
+                    if (!r.nullo(1)) {
+                        const std::string_view d = r.utf8(1);
+                        v.descrizione = static_cast<uint32_t>(d.size());
+                        articoli.testi.append(d);
+                    }
+                    if (server) {
+                        v.chiave = static_cast<uint32_t>(chiave->size());
+                        articoli.testi.append(*chiave);
+                    }
+                    articoli.voci.push_back(v);
+                },
+                [&] { articoli.clear(); }, &passi, server))
+            return false;
+        // Back to the server's own plans for the reads that follow.
+        if (ripristina.f)
+            std::exchange(ripristina.f, nullptr)();
+        for (size_t k = 0; k < lavori.size(); ++k) {
+            const SommaInParallelo::Stato s = lavori[k]->attendi(passi);
+            if (s == SommaInParallelo::Stato::Fermata)
+                return false;
+            if (s == SommaInParallelo::Stato::Ripiego && !sommaQui(parti[k]))
+                return false;
+        }
+        lavori.clear();
+        if (nessunaSomma())
+            return true;
+        size_t righe = 0;
+        for (const ParteGiacenze& p : parti)
+            righe += p.somme.quante();
+        // At most a row for each code summed; the texts' room is a guess
+        // beyond most codes and descriptions, taken from memory only as used.
+        if (compatto)
+            report.compatte.riserva(righe, righe * 64);
+        // Each article's folded code, its range and hash, a few articles
+        // ahead of the lookup, so that the table's memory is on its way.
+        struct Cerca {
+            std::string chiave;
+            size_t parte = 0;
+            size_t hash = 0;
+        };
+        constexpr size_t kAvanti = 16;
+        std::array<Cerca, kAvanti> anello;
+        const size_t n = articoli.voci.size();
+        const auto prepara = [&](size_t i) {
+            const ArticoliInOrdine::Voce& v = articoli.voci[i];
+            Cerca& c = anello[i % kAvanti];
+            const std::string_view codice = articoli.testo(v.inizio, v.codice);
+            if (server)
+                c.chiave.assign(articoli.testo(
+                    v.inizio + v.codice + (v.descrizione == ArticoliInOrdine::kNullo ? 0 : v.descrizione), v.chiave));
+            else
+                piegaAscii(codice, c.chiave);
+            c.parte = 0;
+            while (c.parte + 1 < parti.size() && std::string_view(c.chiave) >= *parti[c.parte].a)
+                ++c.parte;
+            c.hash = decltype(ParteGiacenze::somme)::hashDi(c.chiave);
+            parti[c.parte].somme.anticipaPosto(c.hash);
+        };
+        for (size_t i = 0; i < std::min(n, kAvanti); ++i)
+            prepara(i);
+        for (size_t i = 0; i < n; ++i) {
+            if (!passi.passo())
+                return false;
+            if (i + kAvanti / 2 < n) {
+                const Cerca& c = anello[(i + kAvanti / 2) % kAvanti];
+                parti[c.parte].somme.anticipaVoce(c.hash);
+            }
+            const ArticoliInOrdine::Voce& v = articoli.voci[i];
+            const std::string_view codice = articoli.testo(v.inizio, v.codice);
+            std::optional<std::string_view> descrizione;
+            if (v.descrizione != ArticoliInOrdine::kNullo)
+                descrizione = articoli.testo(v.inizio + v.codice, v.descrizione);
+            const Cerca& c = anello[i % kAvanti];
+            ParteGiacenze& p = parti[c.parte];
+            const SommeGiacenza* s = p.somme.trova(c.chiave, c.hash);
+            if (i + kAvanti < n)
+                prepara(i + kAvanti);
+            if (!s || s->servizio || v.servizio || (soloNonNulle && s->giacenza == 0))
+                continue;
+            const double q = comeLetta(s->giacenza, p.singola);
+            const int64_t m = milionesimi(q);
+            const Currency x = Currency::fromDouble(medio ? s->valore : q * v.costo);
+            totaleQuantita += m;
+            totaleValore += x;
+            if (compatto) {
+                report.compatte.testo(codice);
+                report.compatte.testo(descrizione.value_or(std::string_view()));
+                report.compatte.numero(static_cast<double>(m) / 1e6);
+                report.compatte.numero(x.toDouble());
+            } else {
+                const QString d = descrizione ? QString::fromUtf8(descrizione->data(),
+                                                                  static_cast<qsizetype>(descrizione->size()))
+                                              : QString();
+                report.righe.push_back({QString::fromUtf8(codice.data(), static_cast<qsizetype>(codice.size())), d,
+                                        static_cast<double>(m) / 1e6, x.toDouble()});
+            }
+        }
+        return true;
     };
     // The server's estimate of the rows is far too high, and would have it
     // compile the statement first; its sums of a million codes take some

@@ -4,6 +4,8 @@
 // values each: a report of a million rows takes a fraction of the memory and
 // no allocation a row. A value becomes a QVariant only when it is read.
 
+#include "reports/lists/PagineGrandi.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -24,7 +26,12 @@ public:
     int colonne() const { return static_cast<int>(m_tipi.size()); }
     int righe() const { return m_tipi.empty() ? 0 : static_cast<int>(m_valori.size() / m_tipi.size()); }
     bool vuota() const { return m_valori.empty(); }
-    void riserva(size_t righe) { m_valori.reserve(righe * m_tipi.size()); }
+    // Room for `righe` rows and their texts' `byteTesti` bytes, so that the
+    // blocks are not copied again and again as they grow.
+    void riserva(size_t righe, size_t byteTesti = 0) {
+        m_valori.reserve(righe * m_tipi.size());
+        m_testi.reserve(byteTesti);
+    }
 
     // The next value of the row being filled, in column order; the column's
     // type decides which of the two is meant.
@@ -64,8 +71,9 @@ private:
         } testo;
     };
     std::string m_tipi;
-    std::vector<Valore> m_valori;
-    std::string m_testi; // every text's UTF-8, one after the other
+    std::vector<Valore, PagineGrandi<Valore>> m_valori;
+    // every text's UTF-8, one after the other
+    std::basic_string<char, std::char_traits<char>, PagineGrandi<char>> m_testi;
 };
 
 } // namespace bn

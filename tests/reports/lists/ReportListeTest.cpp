@@ -416,6 +416,85 @@ TEST_P(ReportListeTest, FractionalQuantitiesAddToAWholeTotal) {
     EXPECT_EQ(testi(r).last(), QStringLiteral("|----- TOTALI -----|4|2,00")); // 3,5 to the even 4
 }
 
+// A catalogue large enough to be summed in several ranges of codes, read in
+// an order of descriptions unlike the codes' own: each article still shows
+// its own purchases less its sales, whatever letters its rows were typed in.
+TEST_P(ReportListeTest, StockAtADateOfAWholeCatalogue) {
+    const int n = 90;
+    std::vector<std::string> codici;
+    for (int i = 0; i < n; ++i)
+        codici.push_back(QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')).toStdString());
+    for (int i = 0; i < n; ++i) {
+        // Descriptions run against the codes; every tenth article is a service.
+        const std::string d = QStringLiteral("ART %1").arg(n - i, 3, 10, QLatin1Char('0')).toStdString();
+        articolo({.codice = codici[i].c_str(), .descrizione = d.c_str(), .costo = 0.5 * (i % 4 + 1),
+                  .servizio = i % 10 == 9});
+    }
+    std::vector<std::string> minuscoli;
+    for (const std::string& c : codici)
+        minuscoli.push_back(QString::fromStdString(c).toLower().toStdString());
+    std::vector<std::tuple<const char*, double, QVariant>> acquisti, vendite;
+    for (int i = 0; i < n; ++i) {
+        // Article i buys i + 1 at 2,00, half of them typed in lower case;
+        // every third sells 1; the articles from 80 on sell all they bought.
+        acquisti.emplace_back(i % 2 ? minuscoli[i].c_str() : codici[i].c_str(), i + 1, 2.0);
+        if (i >= 80)
+            vendite.emplace_back(codici[i].c_str(), i + 1, 2.0);
+        else if (i % 3 == 0)
+            vendite.emplace_back(minuscoli[i].c_str(), 1, 2.0);
+    }
+    documento("NEG1", "AQ", il(5, 1, 9), acquisti);
+    documento("NEG1", "VE", il(6, 1, 9), vendite);
+    for (const Costo costo : {Costo::Medio, Costo::Listino}) {
+        QStringList attese;
+        double totale = 0, valore = 0;
+        for (int i = n - 1; i >= 0; --i) {
+            const int q = i >= 80 ? 0 : i + 1 - (i % 3 == 0 ? 1 : 0);
+            if (i % 10 == 9 || q == 0)
+                continue;
+            const double v = q * (costo == Costo::Medio ? 2.0 : 0.5 * (i % 4 + 1));
+            attese << QStringLiteral("%1|ART %2|%3|%4")
+                          .arg(QString::fromStdString(codici[i]))
+                          .arg(n - i, 3, 10, QLatin1Char('0'))
+                          .arg(q)
+                          .arg(Format(v, QStringLiteral("#,##0.00")));
+            totale += q;
+            valore += v;
+        }
+        attese << QStringLiteral("|----- TOTALI -----|%1|%2").arg(totale).arg(Format(valore, QStringLiteral("#,##0.00")));
+        liste::ReportMagazzino r;
+        ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 7}, costo, r));
+        EXPECT_EQ(testi(r), attese) << int(costo);
+        liste::ReportMagazzino compatto;
+        ASSERT_TRUE(liste::GiacenzeInDataCompatte(conn(), {2026, 1, 7}, costo, compatto));
+        EXPECT_EQ(compatto.compatte.righe(), attese.size() - 1);
+        EXPECT_EQ(compatto.totali, r.totali);
+    }
+}
+
+// Inside a transaction of the caller's the report sees the movements it has
+// not saved yet and leaves the transaction's settings as they were; once
+// the movements are undone it no longer counts them.
+TEST_P(ReportListeTest, StockAtADateInsideATransactionSeesItsOwnMovements) {
+    articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.0});
+    documento("NEG1", "AQ", il(5, 1, 9), {{"A", 3, 1.0}});
+    {
+        db::Transaction t(conn());
+        documento("NEG1", "AQ", il(6, 1, 9), {{"a", 4, 1.0}});
+        liste::ReportMagazzino r;
+        ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 7}, Costo::Listino, r));
+        EXPECT_EQ(testi(r), (QStringList{"A|ACQUA|7|14,00", "|----- TOTALI -----|7|14,00"}));
+        // The caller's later reads in the transaction keep the server's own plans.
+        if (conn().engine() == db::Engine::PostgreSQL) {
+            EXPECT_EQ(scalar("SHOW enable_seqscan").toString(), "on");
+            EXPECT_EQ(scalar("SHOW enable_sort").toString(), "on");
+        }
+    }
+    liste::ReportMagazzino r;
+    ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 7}, Costo::Listino, r));
+    EXPECT_EQ(testi(r), (QStringList{"A|ACQUA|3|6,00", "|----- TOTALI -----|3|6,00"}));
+}
+
 TEST_P(ReportListeTest, InventoryDifferencesUnderOneValuation) {
     articolo({.codice = "B", .descrizione = "BURRO", .costo = 2.0});
     articolo({.codice = "X", .descrizione = "XILOFONO", .costo = 5.0});
