@@ -255,7 +255,7 @@ void ElencoGiacenze::aggiungi(const ElencoGiacenze& altre) {
 }
 
 bool giacenzeAPagine(const db::Connection& conn) {
-    return conn.engine() == db::Engine::SQLite;
+    return conn.engine() == db::Engine::SQLite || conn.engine() == db::Engine::PostgreSQL;
 }
 
 size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoGiacenze& out, int righe) {
@@ -272,18 +272,20 @@ size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoG
     // A page may end one part of the order and begin the next.
     while (!pagine.completa() && lette < chieste) {
         const size_t resto = chieste - lette;
-        const CondizioneChiave dopo = dopoLaChiaveArticoli(pagine.fase, pagine.dopo);
+        const bool server = conn.engine() == db::Engine::PostgreSQL;
+        const CondizioneChiave dopo = dopoLaChiaveArticoli(pagine.fase, pagine.dopo, server);
         QVariantList params;
         // ARTICOLI first: the walk follows its description index.
         const QString sql =
             QStringLiteral("SELECT ") + kColonneGiacenze +
-            QStringLiteral(", MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2 "
-                           "FROM ARTICOLI CROSS JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+            QStringLiteral(", MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2 FROM ARTICOLI ") +
+            (server ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN")) +
+            QStringLiteral(" MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
                            "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
                            "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID LEFT JOIN UDM ON ") +
             unitaGiacenze(pagine.filtri) + condizioniGiacenze(pagine.filtri, pagine.codPV, params) +
-            QStringLiteral(" AND ") + dopo.sql + QStringLiteral(" ORDER BY ") + ordineChiaveArticoli(pagine.fase) +
-            QStringLiteral(" LIMIT ") + QString::number(resto);
+            QStringLiteral(" AND ") + dopo.sql + QStringLiteral(" ORDER BY ") +
+            ordineChiaveArticoli(pagine.fase, server) + QStringLiteral(" LIMIT ") + QString::number(resto);
         ElencoGiacenze pagina;
         pagina.formatoValuta = pagine.formatoValuta;
         QVariantList ultima;
@@ -291,7 +293,8 @@ size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoG
             conn, sql, params + dopo.valori,
             [&](const db::RigaLetta& rs) {
                 aggiungiLetta(rs, pagine.filtri.udmVendita, pagine.costo, pagina);
-                ultima = {rs.testo(1), rs.testo(0), rs.testo(12), rs.testo(13)};
+                ultima = {testoChiaveArticoli(rs.testo(1)), testoChiaveArticoli(rs.testo(0)),
+                          testoChiaveArticoli(rs.testo(12)), testoChiaveArticoli(rs.testo(13))};
                 return true;
             },
             [&] {
@@ -320,6 +323,51 @@ bool passoTotaleGiacenze(db::Connection& conn, PagineGiacenze& pagine, Currency&
         return pagine.completa();
     }
     if (pagine.completa()) return true;
+    if (conn.engine() == db::Engine::PostgreSQL) {
+        // The server walks the store's stock rows by their primary key, from
+        // the last one read on, merging them with the articles in code order
+        // (the second bound on the code lets that walk start there too): a
+        // step reads only its own rows, and no row is read twice however the
+        // table's storage moves meanwhile.
+        QVariantList params;
+        QString sql = QStringLiteral("SELECT ") + kColonneGiacenze +
+                      QStringLiteral(", MAGAZZINO.MG_CODART, MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2 "
+                                     "FROM MAGAZZINO JOIN ARTICOLI ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+                                     "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
+                                     "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID LEFT JOIN UDM ON ") +
+                      unitaGiacenze(pagine.filtri) + condizioniGiacenze(pagine.filtri, pagine.codPV, params);
+        if (!pagine.dopo.isEmpty()) {
+            sql += QStringLiteral(" AND (MG_CODART, MG_SPECIF1, MG_SPECIF2)>(CAST(? AS citext),CAST(? AS citext),"
+                                  "CAST(? AS citext)) AND AR_CODICE>=CAST(? AS citext)");
+            params << pagine.dopo << pagine.dopo.front();
+        }
+        const int passo = std::max(1, righe);
+        sql += QStringLiteral(" ORDER BY MG_CODART, MG_SPECIF1, MG_SPECIF2 LIMIT ") + QString::number(passo);
+        QVariantList ultima;
+        int lette = 0;
+        db::leggiRigheLette(
+            conn, sql, params,
+            [&](const db::RigaLetta& rs) {
+                aggiungiLetta(rs, pagine.filtri.udmVendita, pagine.costo, pagina);
+                ultima = {testoChiaveArticoli(rs.testo(12)), testoChiaveArticoli(rs.testo(13)),
+                          testoChiaveArticoli(rs.testo(14))};
+                ++lette;
+                return true;
+            },
+            [&] {
+                pagina = ElencoGiacenze();
+                pagina.formatoValuta = pagine.formatoValuta;
+                lette = 0;
+            });
+        totale += pagina.totale;
+        if (lette < passo) {
+            pagine.fase = -1;
+            pagine.dopo.clear();
+        } else {
+            pagine.dopo = ultima;
+        }
+        return pagine.completa();
+    }
     // A sum needs no order: the stock rows are walked in their storage
     // order, from the last one added on, which reads no index.
     const qint64 dopo = pagine.dopo.isEmpty() ? -1 : pagine.dopo.front().toLongLong();

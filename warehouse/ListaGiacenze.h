@@ -148,8 +148,9 @@ struct PagineGiacenze {
     bool completa() const { return fase < 0; }
 };
 
-// Whether the engine reads the list a page at a time (the embedded one,
-// walking the articles' description index); elsewhere it is read whole.
+// Whether the engine reads the list a page at a time (both the embedded
+// one and the server, walking the articles' description index); elsewhere
+// it is read whole.
 bool giacenzeAPagine(const db::Connection& conn);
 
 // Reads up to `righe` more lines of the list, in the order of leggiGiacenze,

@@ -153,7 +153,7 @@ TEST_P(ListaGiacenzeTest, PagesMakeTheWholeListAndItsTotal) {
             EXPECT_TRUE(pagine.completa()) << caso.toStdString();
             EXPECT_EQ(righe(aPagine), righe(tutta)) << caso.toStdString();
             EXPECT_EQ(aPagine.totale, tutta.totale) << caso.toStdString();
-            if (giacenzeAPagine(conn()) && perPagina == 1) {
+            if (perPagina == 1) {
                 EXPECT_EQ(letture, static_cast<int>(tutta.size())) << caso.toStdString();
             }
             PagineGiacenze passi{.filtri = f, .codPV = kNegozio};

@@ -285,10 +285,9 @@ TEST_P(frmMagazzinoTest, ALongStockListScrollsInAndARefreshShowsOnlyItsOwnTotal)
     frmMagazzino& f = apri();
     f.righePaginaGiacenze = 2;
     f.righePassoTotale = 1;
-    const bool aPagine = giacenzeAPagine(f.mConn());
     QTest::mouseClick(f.cmdAggiornaListaGiacenze, Qt::LeftButton);
-    EXPECT_EQ(f.modelloGiacenze().rowCount(), aPagine ? 2 : 5);
-    EXPECT_EQ(f.totaleGiacenzeInCorso(), aPagine);
+    EXPECT_EQ(f.modelloGiacenze().rowCount(), 2);
+    EXPECT_TRUE(f.totaleGiacenzeInCorso());
     // A step of the total is no figure yet; refreshed before the total is done.
     const QString primo = f.lbValMag->text();
     QCoreApplication::processEvents();
@@ -302,7 +301,7 @@ TEST_P(frmMagazzinoTest, ALongStockListScrollsInAndARefreshShowsOnlyItsOwnTotal)
     }
     EXPECT_FALSE(f.totaleGiacenzeInCorso());
     EXPECT_EQ(visti.last(), "12,00");
-    EXPECT_EQ(visti.size(), aPagine ? 2 : 1) << visti.join(" / ").toStdString();
+    EXPECT_EQ(visti.size(), 2) << visti.join(" / ").toStdString();
     // Scrolled to the end, the list is the whole one, in its order.
     while (f.modelloGiacenze().canFetchMore({})) f.modelloGiacenze().fetchMore({});
     QStringList codici;
