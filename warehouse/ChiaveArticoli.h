@@ -46,6 +46,15 @@ inline CondizioneChiave dopoLaChiaveArticoli(int fase, const QVariantList& dopo,
             {dopo[0], dopo[1], dopo[0], dopo[1], dopo[2], dopo[3]}};
 }
 
+// The rows of every page not read yet: the rest of part `fase` after the
+// key and the whole part after it.
+inline CondizioneChiave restoChiaveArticoli(int fase, const QVariantList& dopo, bool server) {
+    CondizioneChiave resto = dopoLaChiaveArticoli(fase, dopo, server);
+    if (fase == 0)
+        resto.sql = QStringLiteral("(%1) OR %2").arg(resto.sql, dopoLaChiaveArticoli(1, {}, server).sql);
+    return resto;
+}
+
 // The order a page is read in, for part `fase`. On the server the part
 // without a description is ordered as the index holds it too.
 inline QString ordineChiaveArticoli(int fase, bool server = false) {

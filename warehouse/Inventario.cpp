@@ -308,12 +308,8 @@ using Condizione = CondizioneChiave;
 
 bool server(const db::Connection& conn) { return conn.engine() == db::Engine::PostgreSQL; }
 
-// The rows of the pages not read yet: the rest of the current part and the
-// whole part after it.
 Condizione restoDellaLista(int fase, const QVariantList& dopo, bool pg) {
-    Condizione resto = dopoLaChiaveArticoli(fase, dopo, pg);
-    if (fase == 0) resto.sql = QStringLiteral("(%1) OR %2").arg(resto.sql, dopoLaChiaveArticoli(1, {}, pg).sql);
-    return resto;
+    return restoChiaveArticoli(fase, dopo, pg);
 }
 
 } // namespace

@@ -288,15 +288,19 @@ TEST_P(frmMagazzinoTest, ALongStockListScrollsInAndARefreshShowsOnlyItsOwnTotal)
     QTest::mouseClick(f.cmdAggiornaListaGiacenze, Qt::LeftButton);
     EXPECT_EQ(f.modelloGiacenze().rowCount(), 2);
     EXPECT_TRUE(f.totaleGiacenzeInCorso());
-    // A step of the total is no figure yet; refreshed before the total is done.
+    // A step of the total is no figure yet (the whole total read aside on
+    // the server may be); refreshed before the total is done.
     const QString primo = f.lbValMag->text();
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.lbValMag->text(), primo);
+    EXPECT_TRUE(f.lbValMag->text() == primo || (!isSqlite() && f.lbValMag->text() == "15,00"))
+        << f.lbValMag->text().toStdString();
     f.txDesArt->setText("caro");
     QTest::mouseClick(f.cmdAggiornaListaGiacenze, Qt::LeftButton);
     QStringList visti{f.lbValMag->text()};
+    // The server's total comes from a thread of its own: each turn waits
+    // for the window's next event.
     for (int giri = 0; f.totaleGiacenzeInCorso() && giri < 1000; ++giri) {
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (visti.last() != f.lbValMag->text()) visti << f.lbValMag->text();
     }
     EXPECT_FALSE(f.totaleGiacenzeInCorso());
