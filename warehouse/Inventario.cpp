@@ -185,8 +185,12 @@ RigaListaInventario rigaLetta(const db::RigaLetta& r) {
 
 } // namespace
 
-ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filtro, const QString& testo,
-                                     const Avanzamento& avanzamento, bool* fermata) {
+namespace {
+
+// The list's query with its filter and order; `resto`, when given, narrows
+// it further.
+QString sqlListaInventario(db::Connection& conn, FiltroInventario filtro, const QString& testo, QVariantList& params,
+                           const QString& resto = {}) {
     const bool server = conn.engine() == db::Engine::PostgreSQL;
     // On the server the variants are matched by their folded codes.
     // Compared as case-blind texts, the variant tables (empty in most
@@ -209,7 +213,7 @@ ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filt
                       .arg(variante1, variante2,
                            // COALESCE drops the case-blind collation of the columns there.
                            server ? QString() : QStringLiteral(" COLLATE NOCASE"));
-    QVariantList params{gCodPV};
+    params = {gCodPV};
     // The text is a bound pattern: an apostrophe is just a character.
     const QString modello = QStringLiteral("%") + testo.toUpper() + QStringLiteral("%");
     if (filtro == FiltroInventario::Codice) sql += QStringLiteral(" AND UPPER(IN_CODICE) LIKE ?");
@@ -234,12 +238,22 @@ ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filt
     }
     if (filtro != FiltroInventario::Tutti)
         params << modello;
+    if (!resto.isEmpty()) sql += QStringLiteral(" AND (") + resto + QLatin1Char(')');
     // On the server the case-blind type would fold both sides at every
     // comparison of the sort; each value folded once gives the same order.
     QStringList ordine;
     for (const char* colonna : {"AR_DESCRIZIONE", "MG_CODART", "MG_SPECIF1", "MG_SPECIF2"})
         ordine << conn.caseBlindOrder(QString::fromLatin1(colonna));
     sql += QStringLiteral(" ORDER BY ") + ordine.join(QStringLiteral(", "));
+    return sql;
+}
+
+} // namespace
+
+ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filtro, const QString& testo,
+                                     const Avanzamento& avanzamento, bool* fermata) {
+    QVariantList params;
+    const QString sql = sqlListaInventario(conn, filtro, testo, params);
 
     ListaInventario lista;
     if (fermata) *fermata = false;
@@ -269,25 +283,40 @@ ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filt
 
 namespace {
 
-// The pages of the list of every row, on the embedded engine.
-const QLatin1String kDaPagine(
-    " FROM ARTICOLI CROSS JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
-    "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
-    "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID "
-    "LEFT JOIN INVENTARIO ON INVENTARIO.IN_CODICE=MAGAZZINO.MG_CODART "
-    "AND COALESCE(INVENTARIO.IN_SPEC1,'')=COALESCE(MAGAZZINO.MG_SPECIF1,'') COLLATE NOCASE "
-    "AND COALESCE(INVENTARIO.IN_SPEC2,'')=COALESCE(MAGAZZINO.MG_SPECIF2,'') COLLATE NOCASE "
-    "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0");
+// The pages of the list of every row. On the embedded engine ARTICOLI is
+// named first so that the walk follows its description index.
+QString daPagine(bool server) {
+    if (server)
+        return QStringLiteral(" FROM ARTICOLI JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+                              "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
+                              "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID "
+                              "LEFT JOIN INVENTARIO ON INVENTARIO.IN_CODICE=MAGAZZINO.MG_CODART "
+                              "AND COALESCE(INVENTARIO.IN_SPEC1,'')=COALESCE(MAGAZZINO.MG_SPECIF1,'') "
+                              "AND COALESCE(INVENTARIO.IN_SPEC2,'')=COALESCE(MAGAZZINO.MG_SPECIF2,'') "
+                              "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0");
+    return QStringLiteral(" FROM ARTICOLI CROSS JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+                          "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
+                          "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID "
+                          "LEFT JOIN INVENTARIO ON INVENTARIO.IN_CODICE=MAGAZZINO.MG_CODART "
+                          "AND COALESCE(INVENTARIO.IN_SPEC1,'')=COALESCE(MAGAZZINO.MG_SPECIF1,'') COLLATE NOCASE "
+                          "AND COALESCE(INVENTARIO.IN_SPEC2,'')=COALESCE(MAGAZZINO.MG_SPECIF2,'') COLLATE NOCASE "
+                          "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0");
+}
 constexpr int kParti = kPartiChiaveArticoli;
 
 using Condizione = CondizioneChiave;
-Condizione dopoLaChiave(int fase, const QVariantList& dopo) { return dopoLaChiaveArticoli(fase, dopo); }
+
+bool server(const db::Connection& conn) { return conn.engine() == db::Engine::PostgreSQL; }
+
+Condizione restoDellaLista(int fase, const QVariantList& dopo, bool pg) {
+    return restoChiaveArticoli(fase, dopo, pg);
+}
 
 } // namespace
 
 ListaInventario apriListaInventario(db::Connection& conn, const Avanzamento& avanzamento, bool* fermata,
                                     int righePerPagina) {
-    if (conn.engine() != db::Engine::SQLite)
+    if (conn.engine() != db::Engine::SQLite && !server(conn))
         return leggiListaInventario(conn, FiltroInventario::Tutti, QString(), avanzamento, fermata);
     if (fermata) *fermata = false;
     ListaInventario lista;
@@ -302,18 +331,20 @@ size_t leggiPaginaInventario(db::Connection& conn, ListaInventario& lista) {
     // A page may end one part and begin the next.
     while (!lista.completa() && lette < static_cast<size_t>(lista.m_righePerPagina)) {
         const size_t chieste = static_cast<size_t>(lista.m_righePerPagina) - lette;
-        const Condizione dopo = dopoLaChiave(lista.m_fase, lista.m_dopo);
+        const bool pg = server(conn);
+        const Condizione dopo = dopoLaChiaveArticoli(lista.m_fase, lista.m_dopo, pg);
         const QString sql = QStringLiteral("SELECT ") + kColonneInventario + QStringLiteral(", AR_CODICE") +
-                            kDaPagine + QStringLiteral(" AND ") + dopo.sql + QStringLiteral(" ORDER BY ") +
-                            (lista.m_fase == 0 ? QString() : QStringLiteral("AR_DESCRIZIONE, ")) +
-                            QStringLiteral("AR_CODICE, MG_SPECIF1, MG_SPECIF2 LIMIT ") + QString::number(chieste);
+                            daPagine(pg) + QStringLiteral(" AND ") + dopo.sql + QStringLiteral(" ORDER BY ") +
+                            ordineChiaveArticoli(lista.m_fase, pg) + QStringLiteral(" LIMIT ") +
+                            QString::number(chieste);
         std::vector<RigaListaInventario> pagina;
         QVariantList ultima;
         db::leggiRigheLette(
             conn, sql, QVariantList{gCodPV} + dopo.valori,
             [&](const db::RigaLetta& r) {
                 pagina.push_back(rigaLetta(r));
-                ultima = {r.testo(6), r.testo(9), r.testo(1), r.testo(2)};
+                ultima = {testoChiaveArticoli(r.testo(6)), testoChiaveArticoli(r.testo(9)),
+                          testoChiaveArticoli(r.testo(1)), testoChiaveArticoli(r.testo(2))};
                 return true;
             },
             [&] { pagina.clear(); });
@@ -334,9 +365,8 @@ bool nellePagineDaLeggere(db::Connection& conn, const ListaInventario& lista, co
                           const QString& spec1, const QString& spec2) {
     if (lista.completa()) return false;
     // The rest of the current part and every part after it.
-    const Condizione dopo = dopoLaChiave(lista.m_fase, lista.m_dopo);
-    QString resto = dopo.sql;
-    if (lista.m_fase == 0) resto = QStringLiteral("(%1) OR AR_DESCRIZIONE IS NOT NULL").arg(resto);
+    const Condizione dopo = restoDellaLista(lista.m_fase, lista.m_dopo, server(conn));
+    const QString& resto = dopo.sql;
     return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
                                       "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0 AND AR_CODICE=? AND "
                                       "MG_CODART=? AND MG_SPECIF1=? AND MG_SPECIF2=? AND (") +
@@ -346,6 +376,69 @@ bool nellePagineDaLeggere(db::Connection& conn, const ListaInventario& lista, co
 }
 
 bool completaListaInventario(db::Connection& conn, ListaInventario& lista, const Avanzamento& avanzamento) {
+    if (!lista.completa() && server(conn)) {
+        // The server reads the rest in one sorted read: page by page, a
+        // million rows took hundreds of walks of the index, each with its
+        // own start.
+        const Condizione resto = restoDellaLista(lista.m_fase, lista.m_dopo, true);
+        QVariantList params;
+        const QString sql = sqlListaInventario(conn, FiltroInventario::Tutti, QString(), params, resto.sql);
+        const size_t inizio = lista.m_caricate;
+        const int fase = lista.m_fase;
+        const QVariantList dopo = lista.m_dopo;
+        std::vector<RigaListaInventario> blocco;
+        const auto versa = [&] {
+            lista.inserisciPagina(blocco);
+            blocco.clear();
+        };
+        const auto scarta = [&] {
+            blocco.clear();
+            lista.m_righe.erase(lista.m_righe.begin() + static_cast<std::ptrdiff_t>(inizio),
+                                lista.m_righe.begin() + static_cast<std::ptrdiff_t>(lista.m_caricate));
+            lista.m_caricate = inizio;
+        };
+        const auto annulla = [&] {
+            scarta();
+            lista.m_fase = fase;
+            lista.m_dopo = dopo;
+        };
+        // Complete meanwhile, so that the view, scrolled while the progress
+        // window runs, reads no page of its own in the middle of this read.
+        lista.m_fase = -1;
+        lista.m_dopo.clear();
+        PassiAvanzamento passi(avanzamento);
+        if (!passi.chiedi()) {
+            annulla();
+            return false;
+        }
+        bool letta = false;
+        try {
+            letta = db::leggiRigheLette(
+                conn, sql, params + resto.valori,
+                [&](const db::RigaLetta& r) {
+                    if (lista.m_caricate == inizio && blocco.empty() && r.conteggio() > 0) {
+                        lista.reserve(lista.size() + static_cast<size_t>(r.conteggio()));
+                        passi.setTotale(r.conteggio());
+                    }
+                    if (!passi.passo()) return false;
+                    // Compacted a block at a time, not held as a million rows of texts.
+                    blocco.push_back(rigaLetta(r));
+                    if (blocco.size() >= static_cast<size_t>(kRighePaginaInventario)) versa();
+                    return true;
+                },
+                scarta);
+        } catch (...) {
+            annulla();
+            throw;
+        }
+        if (!letta) {
+            // The pages read before stay; the rest can be read again.
+            annulla();
+            return false;
+        }
+        versa();
+        return true;
+    }
     while (!lista.completa()) {
         if (avanzamento && !avanzamento(static_cast<qint64>(lista.size()), 0)) return false;
         leggiPaginaInventario(conn, lista);

@@ -104,6 +104,7 @@ private:
     friend size_t leggiPaginaInventario(db::Connection& conn, ListaInventario& lista);
     friend ListaInventario apriListaInventario(db::Connection& conn, const Avanzamento& avanzamento, bool* fermata,
                                                int righePerPagina);
+    friend bool completaListaInventario(db::Connection& conn, ListaInventario& lista, const Avanzamento& avanzamento);
     friend bool nellePagineDaLeggere(db::Connection& conn, const ListaInventario& lista, const QString& codice,
                                      const QString& spec1, const QString& spec2);
     int m_fase = -1;
@@ -129,10 +130,10 @@ ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filt
 constexpr int kRighePaginaInventario = 2000;
 
 // The same list and order as leggiListaInventario without a filter, read a
-// page at a time on the embedded engine (walking the articles' description
-// index, so that a million stock rows open at once): the first page now,
-// the next ones through leggiPaginaInventario as the view scrolls. The
-// server's list is read whole, `avanzamento` and `fermata` as there.
+// page at a time (walking the articles' description index, so that a
+// million stock rows open at once): the first page now, the next ones
+// through leggiPaginaInventario as the view scrolls. Any other engine reads
+// the list whole, `avanzamento` and `fermata` as there.
 ListaInventario apriListaInventario(db::Connection& conn, const Avanzamento& avanzamento = {},
                                     bool* fermata = nullptr, int righePerPagina = kRighePaginaInventario);
 // Reads the next page into the list, before the rows confirmations added;
@@ -143,8 +144,8 @@ size_t leggiPaginaInventario(db::Connection& conn, ListaInventario& lista);
 // of the list on a page not read yet. Throws on a database failure.
 bool nellePagineDaLeggere(db::Connection& conn, const ListaInventario& lista, const QString& codice,
                           const QString& spec1, const QString& spec2);
-// Reads every page left; false when the owner stopped it (the pages read
-// so far stay).
+// Reads every page left (on the server in one sorted read); false when the
+// owner stopped it (the pages read before stay).
 bool completaListaInventario(db::Connection& conn, ListaInventario& lista, const Avanzamento& avanzamento = {});
 
 // The entry panel as the confirmation reads it.

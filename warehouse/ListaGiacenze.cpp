@@ -63,8 +63,9 @@ QString unitaGiacenze(const FiltriGiacenze& f) {
                         : QStringLiteral("UDM.UDM_CODICE=ARTICOLI.AR_UDM_ACQ");
 }
 
-// One read row into the list, its value added to the total.
-void aggiungiLetta(const db::RigaLetta& rs, bool udmVendita, CostoValore costo, ElencoGiacenze& out) {
+// The figures of one read row.
+LineaGiacenza figureLetta(const db::RigaLetta& rs, bool udmVendita, CostoValore costo, const QString& formatoValuta,
+                          int* decimali = nullptr) {
     const auto importo = [&](int i) { return rs.nullo(i) ? Currency() : Currency::fromDouble(rs.numero(i)); };
     RigaGiacenza r;
     r.codice = rs.testo(0);
@@ -78,16 +79,26 @@ void aggiungiLetta(const db::RigaLetta& rs, bool udmVendita, CostoValore costo, 
     r.costo = importo(8);
     r.costoMedio = importo(9);
     r.costoUltimo = importo(10);
+    if (decimali) *decimali = r.decimali;
+    return figureGiacenza(r, udmVendita, costo, formatoValuta);
+}
+
+// One read row into the list, its value added to the total.
+void aggiungiLetta(const db::RigaLetta& rs, bool udmVendita, CostoValore costo, ElencoGiacenze& out) {
     // The line's texts are made when it is shown: only its figures here.
-    const LineaGiacenza l = figureGiacenza(r, udmVendita, costo, out.formatoValuta);
-    out.push_back(l, r.decimali);
+    int decimali = 0;
+    const LineaGiacenza l = figureLetta(rs, udmVendita, costo, out.formatoValuta, &decimali);
+    out.push_back(l, decimali);
     out.totale += l.numValore;
 }
 
 } // namespace
 
-QueryGiacenze queryGiacenze(const FiltriGiacenze& f, const QString& codPV, const QString& ordineDescrizione,
-                            const QString& ordineCodice) {
+namespace {
+
+// The stock query, narrowed further by `resto` when given.
+QueryGiacenze queryGiacenzeDove(const FiltriGiacenze& f, const QString& codPV, const QString& ordineDescrizione,
+                                const QString& ordineCodice, const QString& resto) {
     QueryGiacenze q;
     q.sql = QStringLiteral("select ") + kColonneGiacenze +
             QStringLiteral("FROM (((ARTICOLI LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE) "
@@ -95,9 +106,17 @@ QueryGiacenze queryGiacenze(const FiltriGiacenze& f, const QString& codPV, const
                            "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID) LEFT JOIN UDM ON ");
     q.sql += unitaGiacenze(f);
     q.sql += condizioniGiacenze(f, codPV, q.params);
+    if (!resto.isEmpty()) q.sql += QStringLiteral(" AND (") + resto + QLatin1Char(')');
     q.sql += QStringLiteral(" ORDER BY ") + ordineDescrizione + QStringLiteral(", ") + ordineCodice +
              QStringLiteral(", MG_SPECIF1, MG_SPECIF2");
     return q;
+}
+
+} // namespace
+
+QueryGiacenze queryGiacenze(const FiltriGiacenze& f, const QString& codPV, const QString& ordineDescrizione,
+                            const QString& ordineCodice) {
+    return queryGiacenzeDove(f, codPV, ordineDescrizione, ordineCodice, QString());
 }
 
 QString formatoQuantitaUdm(int decimali) {
@@ -255,7 +274,7 @@ void ElencoGiacenze::aggiungi(const ElencoGiacenze& altre) {
 }
 
 bool giacenzeAPagine(const db::Connection& conn) {
-    return conn.engine() == db::Engine::SQLite;
+    return conn.engine() == db::Engine::SQLite || conn.engine() == db::Engine::PostgreSQL;
 }
 
 size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoGiacenze& out, int righe) {
@@ -272,18 +291,20 @@ size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoG
     // A page may end one part of the order and begin the next.
     while (!pagine.completa() && lette < chieste) {
         const size_t resto = chieste - lette;
-        const CondizioneChiave dopo = dopoLaChiaveArticoli(pagine.fase, pagine.dopo);
+        const bool server = conn.engine() == db::Engine::PostgreSQL;
+        const CondizioneChiave dopo = dopoLaChiaveArticoli(pagine.fase, pagine.dopo, server);
         QVariantList params;
         // ARTICOLI first: the walk follows its description index.
         const QString sql =
             QStringLiteral("SELECT ") + kColonneGiacenze +
-            QStringLiteral(", MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2 "
-                           "FROM ARTICOLI CROSS JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+            QStringLiteral(", MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2 FROM ARTICOLI ") +
+            (server ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN")) +
+            QStringLiteral(" MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
                            "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
                            "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID LEFT JOIN UDM ON ") +
             unitaGiacenze(pagine.filtri) + condizioniGiacenze(pagine.filtri, pagine.codPV, params) +
-            QStringLiteral(" AND ") + dopo.sql + QStringLiteral(" ORDER BY ") + ordineChiaveArticoli(pagine.fase) +
-            QStringLiteral(" LIMIT ") + QString::number(resto);
+            QStringLiteral(" AND ") + dopo.sql + QStringLiteral(" ORDER BY ") +
+            ordineChiaveArticoli(pagine.fase, server) + QStringLiteral(" LIMIT ") + QString::number(resto);
         ElencoGiacenze pagina;
         pagina.formatoValuta = pagine.formatoValuta;
         QVariantList ultima;
@@ -291,7 +312,8 @@ size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoG
             conn, sql, params + dopo.valori,
             [&](const db::RigaLetta& rs) {
                 aggiungiLetta(rs, pagine.filtri.udmVendita, pagine.costo, pagina);
-                ultima = {rs.testo(1), rs.testo(0), rs.testo(12), rs.testo(13)};
+                ultima = {testoChiaveArticoli(rs.testo(1)), testoChiaveArticoli(rs.testo(0)),
+                          testoChiaveArticoli(rs.testo(12)), testoChiaveArticoli(rs.testo(13))};
                 return true;
             },
             [&] {
@@ -311,6 +333,103 @@ size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoG
     return lette;
 }
 
+bool restoGiacenzeInUnaLettura(const db::Connection& conn) {
+    return conn.engine() == db::Engine::PostgreSQL;
+}
+
+bool leggiRestoGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoGiacenze& out,
+                        const Avanzamento& avanzamento) {
+    if (pagine.completa()) return true;
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    const CondizioneChiave resto = restoChiaveArticoli(pagine.fase, pagine.dopo, server);
+    // The server's case-blind type would fold both sides at every comparison
+    // of the sort; folding each value once gives the same order.
+    QueryGiacenze q = queryGiacenzeDove(pagine.filtri, pagine.codPV,
+                                        conn.caseBlindOrder(QStringLiteral("AR_DESCRIZIONE")),
+                                        conn.caseBlindOrder(QStringLiteral("AR_CODICE")), resto.sql);
+    q.params += resto.valori;
+    // Complete meanwhile, so that the view, scrolled while the progress
+    // window runs, reads no page of its own in the middle of this read.
+    const PagineGiacenze prima = pagine;
+    pagine.fase = -1;
+    pagine.dopo.clear();
+    ElencoGiacenze lette;
+    lette.formatoValuta = pagine.formatoValuta;
+    const auto daCapo = [&] {
+        lette = ElencoGiacenze();
+        lette.formatoValuta = pagine.formatoValuta;
+    };
+    PassiAvanzamento passi(avanzamento);
+    bool letta = false;
+    try {
+        letta = passi.chiedi() && db::leggiRigheLette(
+                                      conn, q.sql, q.params,
+                                      [&](const db::RigaLetta& rs) {
+                                          if (lette.empty() && rs.conteggio() > 0) {
+                                              lette.reserve(static_cast<size_t>(rs.conteggio()));
+                                              passi.setTotale(rs.conteggio());
+                                          }
+                                          if (!passi.passo()) return false;
+                                          aggiungiLetta(rs, pagine.filtri.udmVendita, pagine.costo, lette);
+                                          return true;
+                                      },
+                                      daCapo);
+    } catch (...) {
+        pagine = prima;
+        throw;
+    }
+    if (!letta) {
+        pagine = prima;
+        return false;
+    }
+    out.aggiungi(lette);
+    return true;
+}
+
+TotaleGiacenzeInParallelo::TotaleGiacenzeInParallelo(const db::Connection& conn, const PagineGiacenze& pagine)
+    : m_pagine(pagine) {
+    if (conn.engine() != db::Engine::PostgreSQL || conn.transactionDepth() > 0 || conn.unguarded()) return;
+    const QString cs = conn.connectionString();
+    m_avviata = true;
+    m_thread = std::thread([this, cs] {
+        try {
+            db::Connection propria;
+            propria.open(cs);
+            // A sum needs no order: the server joins and sends the rows as
+            // they come, each valued as the list values it.
+            QVariantList params;
+            const QString sql = QStringLiteral("SELECT ") + kColonneGiacenze +
+                                QStringLiteral("FROM MAGAZZINO JOIN ARTICOLI ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+                                               "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
+                                               "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID LEFT JOIN UDM ON ") +
+                                unitaGiacenze(m_pagine.filtri) + condizioniGiacenze(m_pagine.filtri, m_pagine.codPV, params);
+            Currency totale;
+            const bool letta = db::leggiRigheLette(
+                propria, sql, params,
+                [&](const db::RigaLetta& rs) {
+                    if (m_ferma.load()) return false;
+                    totale += figureLetta(rs, m_pagine.filtri.udmVendita, m_pagine.costo, m_pagine.formatoValuta)
+                                  .numValore;
+                    return true;
+                },
+                [&] { totale = Currency(); });
+            if (!letta) {
+                m_stato = Stato::Ripiego;
+                return;
+            }
+            m_totale = totale;
+            m_stato = Stato::Fatto;
+        } catch (...) {
+            m_stato = Stato::Ripiego;
+        }
+    });
+}
+
+TotaleGiacenzeInParallelo::~TotaleGiacenzeInParallelo() {
+    m_ferma = true;
+    if (m_thread.joinable()) m_thread.join();
+}
+
 bool passoTotaleGiacenze(db::Connection& conn, PagineGiacenze& pagine, Currency& totale, int righe) {
     ElencoGiacenze pagina;
     pagina.formatoValuta = pagine.formatoValuta;
@@ -320,6 +439,51 @@ bool passoTotaleGiacenze(db::Connection& conn, PagineGiacenze& pagine, Currency&
         return pagine.completa();
     }
     if (pagine.completa()) return true;
+    if (conn.engine() == db::Engine::PostgreSQL) {
+        // The server walks the store's stock rows by their primary key, from
+        // the last one read on, merging them with the articles in code order
+        // (the second bound on the code lets that walk start there too): a
+        // step reads only its own rows, and no row is read twice however the
+        // table's storage moves meanwhile.
+        QVariantList params;
+        QString sql = QStringLiteral("SELECT ") + kColonneGiacenze +
+                      QStringLiteral(", MAGAZZINO.MG_CODART, MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2 "
+                                     "FROM MAGAZZINO JOIN ARTICOLI ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
+                                     "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID "
+                                     "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID LEFT JOIN UDM ON ") +
+                      unitaGiacenze(pagine.filtri) + condizioniGiacenze(pagine.filtri, pagine.codPV, params);
+        if (!pagine.dopo.isEmpty()) {
+            sql += QStringLiteral(" AND (MG_CODART, MG_SPECIF1, MG_SPECIF2)>(CAST(? AS citext),CAST(? AS citext),"
+                                  "CAST(? AS citext)) AND AR_CODICE>=CAST(? AS citext)");
+            params << pagine.dopo << pagine.dopo.front();
+        }
+        const int passo = std::max(1, righe);
+        sql += QStringLiteral(" ORDER BY MG_CODART, MG_SPECIF1, MG_SPECIF2 LIMIT ") + QString::number(passo);
+        QVariantList ultima;
+        int lette = 0;
+        db::leggiRigheLette(
+            conn, sql, params,
+            [&](const db::RigaLetta& rs) {
+                aggiungiLetta(rs, pagine.filtri.udmVendita, pagine.costo, pagina);
+                ultima = {testoChiaveArticoli(rs.testo(12)), testoChiaveArticoli(rs.testo(13)),
+                          testoChiaveArticoli(rs.testo(14))};
+                ++lette;
+                return true;
+            },
+            [&] {
+                pagina = ElencoGiacenze();
+                pagina.formatoValuta = pagine.formatoValuta;
+                lette = 0;
+            });
+        totale += pagina.totale;
+        if (lette < passo) {
+            pagine.fase = -1;
+            pagine.dopo.clear();
+        } else {
+            pagine.dopo = ultima;
+        }
+        return pagine.completa();
+    }
     // A sum needs no order: the stock rows are walked in their storage
     // order, from the last one added on, which reads no index.
     const qint64 dopo = pagine.dopo.isEmpty() ? -1 : pagine.dopo.front().toLongLong();

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace bn {
@@ -148,8 +150,9 @@ struct PagineGiacenze {
     bool completa() const { return fase < 0; }
 };
 
-// Whether the engine reads the list a page at a time (the embedded one,
-// walking the articles' description index); elsewhere it is read whole.
+// Whether the engine reads the list a page at a time (both the embedded
+// one and the server, walking the articles' description index); elsewhere
+// it is read whole.
 bool giacenzeAPagine(const db::Connection& conn);
 
 // Reads up to `righe` more lines of the list, in the order of leggiGiacenze,
@@ -158,9 +161,49 @@ bool giacenzeAPagine(const db::Connection& conn);
 size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoGiacenze& out,
                            int righe = kRighePaginaGiacenze);
 
+// Whether the rest of a list read in part is better read at once
+// (leggiRestoGiacenze) than page by page: on the server a page starts a new
+// walk of the index, and a million lines are hundreds of them.
+bool restoGiacenzeInUnaLettura(const db::Connection& conn);
+// Reads every line left in one sorted read, appending them (and their
+// values to the total) to `out`; false when the owner stopped it through
+// `avanzamento` (nothing added, the place kept). Throws on a database
+// failure (the place kept).
+bool leggiRestoGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoGiacenze& out,
+                        const Avanzamento& avanzamento = {});
+
 // The list's total walked in steps: each call adds the values of up to
 // `righe` more lines to `totale`; true once the last line is in. The walk
 // keeps its own place in `pagine` (a fresh one, not the list's pages).
 bool passoTotaleGiacenze(db::Connection& conn, PagineGiacenze& pagine, Currency& totale, int righe);
+
+// The list's total read on the server by a thread of its own, on its own
+// connection to the same database, in one read with no order, while the
+// window stays free. Not started (avviata() false) where a second
+// connection would not see what the caller sees: another engine, or a
+// transaction of the caller's. A read that fails or cannot connect ends as
+// Ripiego: the caller walks the total in steps instead, and any failure
+// shows there. Destroyed, it stops the read and waits for the thread.
+class TotaleGiacenzeInParallelo {
+public:
+    enum class Stato { InCorso, Fatto, Ripiego };
+    TotaleGiacenzeInParallelo(const db::Connection& conn, const PagineGiacenze& pagine);
+    ~TotaleGiacenzeInParallelo();
+    TotaleGiacenzeInParallelo(const TotaleGiacenzeInParallelo&) = delete;
+    TotaleGiacenzeInParallelo& operator=(const TotaleGiacenzeInParallelo&) = delete;
+
+    bool avviata() const { return m_avviata; }
+    Stato stato() const { return m_stato.load(); }
+    // The total, once Fatto.
+    Currency totale() const { return m_totale; }
+
+private:
+    PagineGiacenze m_pagine;
+    Currency m_totale;
+    std::atomic<Stato> m_stato{Stato::InCorso};
+    std::atomic<bool> m_ferma{false};
+    bool m_avviata = false;
+    std::thread m_thread;
+};
 
 } // namespace bn

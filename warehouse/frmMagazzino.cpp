@@ -1298,6 +1298,7 @@ void frmMagazzino::AggiornaListaGiacenze() {
     // at once otherwise; its total's computation, if any, is dropped.
     ++m_giroTotale;
     m_totaleInCorso = false;
+    m_totaleParallelo.reset();
     m_modelloGiacenze->svuota();
     lbValMag->setText(Format(Currency(), gFormatoValuta));
     PagineGiacenze pagine;
@@ -1329,6 +1330,10 @@ void frmMagazzino::AggiornaListaGiacenze() {
             m_passiTotale = pagine;
             m_totaleParziale = Currency();
             m_totaleInCorso = true;
+            // On the server a thread of its own reads it at once, the steps
+            // only where it cannot.
+            m_totaleParallelo = std::make_unique<TotaleGiacenzeInParallelo>(m_stato.mConn, pagine);
+            if (!m_totaleParallelo->avviata()) m_totaleParallelo.reset();
             lbValMag->setText(Traduci(QStringLiteral("calcolo...")));
             const unsigned giro = m_giroTotale;
             QTimer::singleShot(0, this, [this, giro] { passoTotale(giro); });
@@ -1358,6 +1363,19 @@ void frmMagazzino::paginaGiacenze() {
 
 void frmMagazzino::passoTotale(unsigned giro) {
     if (giro != m_giroTotale || !m_totaleInCorso) return;
+    if (m_totaleParallelo) {
+        switch (m_totaleParallelo->stato()) {
+        case TotaleGiacenzeInParallelo::Stato::InCorso:
+            QTimer::singleShot(20, this, [this, giro] { passoTotale(giro); });
+            return;
+        case TotaleGiacenzeInParallelo::Stato::Fatto:
+            m_totaleInCorso = false;
+            lbValMag->setText(Format(m_totaleParallelo->totale(), gFormatoValuta));
+            m_totaleParallelo.reset();
+            return;
+        case TotaleGiacenzeInParallelo::Stato::Ripiego: m_totaleParallelo.reset(); break;
+        }
+    }
     bool fatto = false;
     try {
         fatto = passoTotaleGiacenze(m_stato.mConn, m_passiTotale, m_totaleParziale, righePassoTotale);
@@ -1382,6 +1400,12 @@ bool frmMagazzino::completaGiacenze() {
     LavoroLungo lavoro;
     const Avanzamento avanzamento = lavoro.avanzamento();
     try {
+        if (restoGiacenzeInUnaLettura(m_stato.mConn)) {
+            ElencoGiacenze e;
+            e.formatoValuta = m_pagineGiacenze.formatoValuta;
+            if (!leggiRestoGiacenze(m_stato.mConn, m_pagineGiacenze, e, avanzamento)) return false;
+            m_modelloGiacenze->aggiungiRighe(e);
+        }
         while (!m_pagineGiacenze.completa()) {
             if (avanzamento && !avanzamento(m_modelloGiacenze->rowCount(), 0)) return false;
             ElencoGiacenze e;

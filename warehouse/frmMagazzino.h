@@ -413,6 +413,7 @@ private:
     Currency m_totaleParziale;
     unsigned m_giroTotale = 0;            // a new list drops the computation of the old one's total
     bool m_totaleInCorso = false;
+    std::unique_ptr<TotaleGiacenzeInParallelo> m_totaleParallelo; // the server's total, read aside
     void paginaGiacenze();
     void passoTotale(unsigned giro);
     // Reads the pages left (print, export): false when stopped or failed.

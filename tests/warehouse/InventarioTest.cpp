@@ -167,10 +167,12 @@ TEST_P(InventarioTest, ConfirmingAddsOrReplacesAndMovesTheKey) {
     EXPECT_EQ(contati(), (QStringList{"A1|||12", "A2|||4", "C9|||1", "N|||2.5", "V|B||5"}));
 }
 
-// The list of every row read page by page is the list read whole: the
-// same rows in the same order, whatever the page's size, with pages
-// ending between two descriptions alike but for their case, between the
-// variants of one article and among articles without a description.
+// The list of every row read page by page is the list read whole, on
+// either engine: the same rows in the same order, whatever the page's size,
+// with pages ending between two descriptions alike but for their case,
+// between the variants of one article (whose codes differ in case) and
+// among articles without a description. A row stored after the place a
+// page reached comes with a later page; one before it is not read twice.
 TEST_P(InventarioTest, TheListReadByPagesIsTheWholeList) {
     art({.codice = "Z2", .descrizione = "ACQUA"});
     art({.codice = "z1", .descrizione = "acqua"});
@@ -190,10 +192,8 @@ TEST_P(InventarioTest, TheListReadByPagesIsTheWholeList) {
     ASSERT_EQ(intera.size(), 11);
     for (const int n : {1, 2, 3, 4, 100}) {
         ListaInventario l = apriListaInventario(conn(), {}, nullptr, n);
-        // The embedded engine reads one page at first.
-        if (isSqlite()) {
-            EXPECT_EQ(l.size(), static_cast<size_t>(std::min(n, 11))) << n;
-        }
+        // One page at first.
+        EXPECT_EQ(l.size(), static_cast<size_t>(std::min(n, 11))) << n;
         while (leggiPaginaInventario(conn(), l) > 0) {}
         EXPECT_TRUE(l.completa());
         EXPECT_EQ(testi(l), intera) << n;
@@ -204,10 +204,28 @@ TEST_P(InventarioTest, TheListReadByPagesIsTheWholeList) {
     EXPECT_EQ(testi(l), intera);
     // Stopped by the owner, the pages read stay and the rest can follow.
     l = apriListaInventario(conn(), {}, nullptr, 2);
-    EXPECT_EQ(completaListaInventario(conn(), l, [](qint64, qint64) { return false; }), !isSqlite());
-    EXPECT_EQ(testi(l), isSqlite() ? intera.mid(0, 2) : intera);
+    EXPECT_FALSE(completaListaInventario(conn(), l, [](qint64, qint64) { return false; }));
+    EXPECT_EQ(testi(l), intera.mid(0, 2));
     ASSERT_TRUE(completaListaInventario(conn(), l));
     EXPECT_EQ(testi(l), intera);
+
+    // Stored while the list is open on its first four rows: an article
+    // among them and one after, a variant of an article on the first page.
+    l = apriListaInventario(conn(), {}, nullptr, 4);
+    ASSERT_EQ(testi(l), intera.mid(0, 4));
+    art({.codice = "a0", .descrizione = "ACQUA"});
+    art({.codice = "Z9", .descrizione = "zucca"});
+    stock(kNegozio, "a0", "", "", 8);
+    stock(kNegozio, "Z9", "", "", 9);
+    stock(kNegozio, "Z2", "R", "", 3);
+    QStringList attesa = testi(lista());
+    ASSERT_EQ(attesa.size(), 14);
+    const qsizetype prima = attesa.indexOf("a0|ACQUA|||8|0");
+    ASSERT_GE(prima, 0);
+    ASSERT_LT(prima, 4);
+    attesa.removeAt(prima);
+    ASSERT_TRUE(completaListaInventario(conn(), l));
+    EXPECT_EQ(testi(l), attesa);
 }
 
 // Confirming on a list read in part: a row already read changes in place, a
@@ -228,7 +246,7 @@ TEST_P(InventarioTest, ConfirmingOnAListReadInPart) {
         const EsitoConferma e =
             confermaRigaInventario(conn(), l, -1, {.codice = c.codice, .descrizione = c.descrizione, .quantita = "2"});
         ASSERT_TRUE(e.salvata) << e.errore;
-        EXPECT_EQ(e.riga, isSqlite() ? c.riga : e.riga) << c.codice.toStdString();
+        EXPECT_EQ(e.riga, c.riga) << c.codice.toStdString();
     }
     ASSERT_TRUE(completaListaInventario(conn(), l));
     EXPECT_EQ(testi(l), (QStringList{"a1|Acqua|||10|9", "A2|Birra|||3|0", "L'1|L'olio|||2|2", "V|Vino|||4|2",

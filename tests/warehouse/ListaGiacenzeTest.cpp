@@ -153,16 +153,44 @@ TEST_P(ListaGiacenzeTest, PagesMakeTheWholeListAndItsTotal) {
             EXPECT_TRUE(pagine.completa()) << caso.toStdString();
             EXPECT_EQ(righe(aPagine), righe(tutta)) << caso.toStdString();
             EXPECT_EQ(aPagine.totale, tutta.totale) << caso.toStdString();
-            if (giacenzeAPagine(conn()) && perPagina == 1) {
+            if (perPagina == 1) {
                 EXPECT_EQ(letture, static_cast<int>(tutta.size())) << caso.toStdString();
             }
+            // After a page, the rest read at once; stopped, nothing is added
+            // and the rest can still be read.
+            PagineGiacenze resto{.filtri = f, .codPV = kNegozio};
+            ElencoGiacenze unaLettura;
+            leggiPaginaGiacenze(conn(), resto, unaLettura, perPagina);
+            const size_t primaPagina = unaLettura.size();
+            const bool giaCompleta = resto.completa();
+            EXPECT_EQ(leggiRestoGiacenze(conn(), resto, unaLettura, [](qint64, qint64) { return false; }),
+                      giaCompleta)
+                << caso.toStdString();
+            EXPECT_EQ(resto.completa(), giaCompleta) << caso.toStdString();
+            EXPECT_EQ(unaLettura.size(), primaPagina) << caso.toStdString();
+            ASSERT_TRUE(leggiRestoGiacenze(conn(), resto, unaLettura)) << caso.toStdString();
+            EXPECT_TRUE(resto.completa());
+            EXPECT_EQ(righe(unaLettura), righe(tutta)) << caso.toStdString();
+            EXPECT_EQ(unaLettura.totale, tutta.totale) << caso.toStdString();
             PagineGiacenze passi{.filtri = f, .codPV = kNegozio};
             Currency totale;
             int giri = 0;
             while (!passoTotaleGiacenze(conn(), passi, totale, perPagina) && giri < 100) ++giri;
             EXPECT_EQ(totale, tutta.totale) << caso.toStdString();
         }
+        // The server's total read aside, on a connection of its own.
+        TotaleGiacenzeInParallelo aParte(conn(), {.filtri = f, .codPV = kNegozio});
+        EXPECT_EQ(aParte.avviata(), !isSqlite());
+        if (aParte.avviata()) {
+            while (aParte.stato() == TotaleGiacenzeInParallelo::Stato::InCorso) std::this_thread::yield();
+            EXPECT_EQ(aParte.stato(), TotaleGiacenzeInParallelo::Stato::Fatto);
+            EXPECT_EQ(aParte.totale(), tutta.totale);
+        }
     }
+    // Inside a transaction of the caller's, a second connection would not
+    // see its writes: the total is walked in steps.
+    db::Transaction t(conn());
+    EXPECT_FALSE(TotaleGiacenzeInParallelo(conn(), {.codPV = kNegozio}).avviata());
 }
 
 BN_ON_BOTH_ENGINES(ListaGiacenzeTest);

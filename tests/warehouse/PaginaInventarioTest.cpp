@@ -89,8 +89,7 @@ protected:
     bool m_admin = false;
 };
 
-// A list longer than a page: on the embedded engine it opens on its first
-// page; scrolled to its end it holds every row in the order of the list read
+// A list longer than a page: it opens on its first page; scrolled to its end it holds every row in the order of the list read
 // whole; a column's order sorts every row, those not read yet too.
 TEST_P(PaginaInventarioTest, AListLongerThanAPageComesAsItScrolls) {
     const int n = kRighePaginaInventario + 500;
@@ -117,9 +116,7 @@ TEST_P(PaginaInventarioTest, AListLongerThanAPageComesAsItScrolls) {
     apri();
     auto* l = figlio<QTreeView>("LVInventario");
     QAbstractItemModel* m = l->model();
-    if (isSqlite()) {
-        EXPECT_LT(m->rowCount(), n + 3);
-    }
+    EXPECT_LT(m->rowCount(), n + 3);
     for (int giri = 0; giri < 10 && m->rowCount() < n + 3; ++giri) {
         l->scrollToBottom();
         QApplication::processEvents();

@@ -285,24 +285,27 @@ TEST_P(frmMagazzinoTest, ALongStockListScrollsInAndARefreshShowsOnlyItsOwnTotal)
     frmMagazzino& f = apri();
     f.righePaginaGiacenze = 2;
     f.righePassoTotale = 1;
-    const bool aPagine = giacenzeAPagine(f.mConn());
     QTest::mouseClick(f.cmdAggiornaListaGiacenze, Qt::LeftButton);
-    EXPECT_EQ(f.modelloGiacenze().rowCount(), aPagine ? 2 : 5);
-    EXPECT_EQ(f.totaleGiacenzeInCorso(), aPagine);
-    // A step of the total is no figure yet; refreshed before the total is done.
+    EXPECT_EQ(f.modelloGiacenze().rowCount(), 2);
+    EXPECT_TRUE(f.totaleGiacenzeInCorso());
+    // A step of the total is no figure yet (the whole total read aside on
+    // the server may be); refreshed before the total is done.
     const QString primo = f.lbValMag->text();
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.lbValMag->text(), primo);
+    EXPECT_TRUE(f.lbValMag->text() == primo || (!isSqlite() && f.lbValMag->text() == "15,00"))
+        << f.lbValMag->text().toStdString();
     f.txDesArt->setText("caro");
     QTest::mouseClick(f.cmdAggiornaListaGiacenze, Qt::LeftButton);
     QStringList visti{f.lbValMag->text()};
+    // The server's total comes from a thread of its own: each turn waits
+    // for the window's next event.
     for (int giri = 0; f.totaleGiacenzeInCorso() && giri < 1000; ++giri) {
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (visti.last() != f.lbValMag->text()) visti << f.lbValMag->text();
     }
     EXPECT_FALSE(f.totaleGiacenzeInCorso());
     EXPECT_EQ(visti.last(), "12,00");
-    EXPECT_EQ(visti.size(), aPagine ? 2 : 1) << visti.join(" / ").toStdString();
+    EXPECT_EQ(visti.size(), 2) << visti.join(" / ").toStdString();
     // Scrolled to the end, the list is the whole one, in its order.
     while (f.modelloGiacenze().canFetchMore({})) f.modelloGiacenze().fetchMore({});
     QStringList codici;
