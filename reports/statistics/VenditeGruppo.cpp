@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -20,6 +22,9 @@
 #include <string_view>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <functional>
 #include <vector>
 #include <atomic>
@@ -141,6 +146,41 @@ bool uguali(std::string_view a, const char* b) {
     return true;
 }
 
+// Memory for a large table in pages of 2 MB where the system gives them: a
+// table of tens of megabytes touched at random took a fault for each of its
+// small pages, and the faults cost more than the lookups.
+template <typename T> struct AllocatoreGrande {
+    using value_type = T;
+    static constexpr size_t kPagina = size_t{2} << 20;
+    AllocatoreGrande() = default;
+    template <typename U> AllocatoreGrande(const AllocatoreGrande<U>&) {}
+    T* allocate(size_t n) {
+        const size_t byte = n * sizeof(T);
+        if (byte < kPagina) return std::allocator<T>{}.allocate(n);
+        const size_t arrotondati = (byte + kPagina - 1) / kPagina * kPagina;
+        void* p = std::aligned_alloc(kPagina, arrotondati);
+        if (!p) throw std::bad_alloc();
+        madvise(p, arrotondati, MADV_HUGEPAGE);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) {
+        if (n * sizeof(T) < kPagina)
+            std::allocator<T>{}.deallocate(p, n);
+        else
+            std::free(p);
+    }
+    template <typename U> bool operator==(const AllocatoreGrande<U>&) const { return true; }
+};
+
+// Asks for large pages over the whole 2 MB pages inside a block not yet
+// touched (one of another's making, as a list's).
+void pagineGrandi(void* inizio, size_t byte) {
+    constexpr uintptr_t kPagina = uintptr_t{2} << 20;
+    const auto da = (reinterpret_cast<uintptr_t>(inizio) + kPagina - 1) & ~(kPagina - 1);
+    const auto a = (reinterpret_cast<uintptr_t>(inizio) + byte) & ~(kPagina - 1);
+    if (a > da) madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE);
+}
+
 // Keys of bytes numbered in the order first seen, in one flat table: a short
 // key (a store's article code) is kept in its own place, a longer one after
 // it in one block. Half a million keys looked up three million times: a
@@ -200,7 +240,7 @@ private:
         return std::string_view(m_lunghe).substr(inizio, p.lunghezza);
     }
     void cresci() {
-        std::vector<Posto> vecchi(std::max<size_t>(64, 2 * m_posti.size()));
+        std::vector<Posto, AllocatoreGrande<Posto>> vecchi(std::max<size_t>(64, 2 * m_posti.size()));
         vecchi.swap(m_posti);
         m_maschera = m_posti.size() - 1;
         for (const Posto& p : vecchi) {
@@ -210,7 +250,7 @@ private:
             m_posti[i] = p;
         }
     }
-    std::vector<Posto> m_posti;
+    std::vector<Posto, AllocatoreGrande<Posto>> m_posti;
     size_t m_maschera = 0;
     std::string m_lunghe;
     int m_n = 0;
@@ -266,6 +306,7 @@ private:
 struct Figure {
     std::optional<double> giacenza, acquisti, movimenti;
 };
+using TutteFigure = std::vector<Figure, AllocatoreGrande<Figure>>;
 
 void somma(std::optional<double>& a, double v) {
     a = a.value_or(0) + v;
@@ -279,7 +320,7 @@ void massimo(QVariant& a, const std::optional<double>& v) {
 // order: looking up only the articles sold, through the code's index, took
 // longer than reading them all once half the catalogue sells.
 // False when `avanti` answered false.
-bool leggiGiacenze(db::Connection& conn, const Chiavi& articoli, std::vector<Figure>& figure,
+bool leggiGiacenze(db::Connection& conn, const Chiavi& articoli, TutteFigure& figure,
                    const std::function<bool()>& avanti) {
     const QString sql = conn.engine() == db::Engine::PostgreSQL
                             ? QStringLiteral("SELECT lower(MG_CODPV::text), lower(MG_CODART::text), MG_Q_ESI FROM "
@@ -311,7 +352,7 @@ bool leggiGiacenze(db::Connection& conn, const Chiavi& articoli, std::vector<Fig
 // transaction of the caller's whose writes it must see).
 class Giacenze {
 public:
-    Giacenze(db::Connection& conn, const Chiavi& articoli, std::vector<Figure>& figure)
+    Giacenze(db::Connection& conn, const Chiavi& articoli, TutteFigure& figure)
         : m_conn(conn), m_articoli(articoli), m_figure(figure) {
         if (conn.transactionDepth() > 0 || conn.unguarded()) return;
         if (conn.engine() == db::Engine::SQLite) {
@@ -368,7 +409,7 @@ private:
     enum class Stato { InCorso, Letta, Fermata, Ripiego };
     db::Connection& m_conn;
     const Chiavi& m_articoli;
-    std::vector<Figure>& m_figure;
+    TutteFigure& m_figure;
     std::thread m_thread;
     std::atomic<Stato> m_stato{Stato::InCorso};
     std::atomic<bool> m_ferma{false};
@@ -384,10 +425,24 @@ struct Gruppi {
         double valore = 0;
         double costo = 0;
         // Into the figures; an article may come more than once, as the
-        // largest of its figures is the same however often it is seen.
-        std::vector<int> articoli;
+        // largest of its figures is the same however often it is seen. The
+        // first kept in place: most groups of a list by article have one,
+        // and half a million small blocks cost more than the rows' read.
+        int primo = -1;
+        std::vector<int> altri;
+        void aggiungi(int a) {
+            if (primo < 0)
+                primo = a;
+            else if ((altri.empty() ? primo : altri.back()) != a)
+                altri.push_back(a);
+        }
+        template <typename F> void perOgni(F f) const {
+            if (primo < 0) return;
+            f(primo);
+            for (const int a : altri) f(a);
+        }
     };
-    std::vector<Voce> voci;
+    std::vector<Voce, AllocatoreGrande<Voce>> voci;
     Chiavi indice;
 };
 
@@ -466,7 +521,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     const db::PianoPerValori piano(conn);
     Gruppi gruppi;
     Chiavi articoli; // a store's article sold: its place in `figure`
-    std::vector<Figure> figure;
+    TutteFigure figure;
     std::string chiave;
     QByteArray s0, s1, s2, s3;
     try {
@@ -526,9 +581,14 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                     Gruppi::Voce nuova;
                     if (articolo) nuova.codice = x.testo(4);
                     if (!nullo) {
-                        nuova.nome = reparto ? reparto->nome : x.testo(0);
-                        if (articolo && !nuova.codice.isEmpty())
-                            nuova.nome += QStringLiteral(" (") + nuova.codice + QLatin1Char(')');
+                        if (articolo && !nuova.codice.isEmpty()) {
+                            // Made in one block of its own size.
+                            const QString descrizione = x.testo(0);
+                            nuova.nome.reserve(descrizione.size() + nuova.codice.size() + 3);
+                            nuova.nome.append(descrizione).append(u" (").append(nuova.codice).append(u')');
+                        } else {
+                            nuova.nome = reparto ? reparto->nome : x.testo(0);
+                        }
                     }
                     gruppi.voci.push_back(std::move(nuova));
                 }
@@ -551,7 +611,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                     chiaveArticolo(chiave, x.utf8(2, s2), codiceArt);
                     const int a = articoli.inserisci(chiave);
                     if (a == static_cast<int>(figure.size())) figure.push_back({});
-                    if (v.articoli.empty() || v.articoli.back() != a) v.articoli.push_back(a);
+                    v.aggiungi(a);
                 }
                 return true;
             },
@@ -637,7 +697,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
         }
         return 0.0;
     };
-    std::vector<Posto> posti;
+    std::vector<Posto, AllocatoreGrande<Posto>> posti;
     posti.reserve(gruppi.voci.size());
     for (size_t i = 0; i < gruppi.voci.size(); ++i) {
         const Gruppi::Voce& v = gruppi.voci[i];
@@ -662,6 +722,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
 
     QList<RigaVendita> nuove;
     nuove.reserve(static_cast<qsizetype>(ordine.size()));
+    pagineGrandi(nuove.data(), ordine.size() * sizeof(RigaVendita));
     for (const int i : ordine) {
         // Each group is taken once: its texts move to the row.
         Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(i)];
@@ -671,13 +732,13 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
         riga.valore = Currency::fromDouble(v.valore);
         riga.costo = Currency::fromDouble(v.costo);
         if (articolo) riga.codice = std::move(v.codice);
-        for (const int a : v.articoli) {
+        v.perOgni([&](int a) {
             const Figure& f = figure[static_cast<size_t>(a)];
             massimo(riga.giacenza, f.giacenza);
             massimo(riga.acquisti, f.acquisti);
             massimo(riga.movimenti, f.movimenti);
-        }
-        v.articoli = {};
+        });
+        v.altri = {};
         nuove << std::move(riga);
     }
     righe = std::move(nuove);
