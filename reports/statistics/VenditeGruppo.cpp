@@ -225,6 +225,10 @@ public:
         }
         return m_n++;
     }
+    // Room for `n` keys in all, made at once.
+    void riserva(size_t n) {
+        if (2 * (n + 1) > m_posti.size()) cresci(2 * (n + 1));
+    }
 
 private:
     struct alignas(64) Posto {
@@ -239,8 +243,10 @@ private:
         std::memcpy(&inizio, p.testo, sizeof inizio);
         return std::string_view(m_lunghe).substr(inizio, p.lunghezza);
     }
-    void cresci() {
-        std::vector<Posto, AllocatoreGrande<Posto>> vecchi(std::max<size_t>(64, 2 * m_posti.size()));
+    void cresci(size_t posti = 0) {
+        size_t nuovi = std::max<size_t>(64, 2 * m_posti.size());
+        while (nuovi < posti) nuovi *= 2;
+        std::vector<Posto, AllocatoreGrande<Posto>> vecchi(nuovi);
         vecchi.swap(m_posti);
         m_maschera = m_posti.size() - 1;
         for (const Posto& p : vecchi) {
@@ -551,6 +557,20 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
             conn, sql, valori,
             [&](const db::RigaLetta& x) {
                 if (!passi.passo()) return false;
+                if (figure.empty() && articoli.size() == 0) {
+                    // Where the rows are counted before they are read (the
+                    // server's), the articles' table and figures are made
+                    // once for as many as there are rows: grown on the way,
+                    // the old and new tables together passed the bound on
+                    // memory beside the rows held. An article's groups are
+                    // as many.
+                    const int n = x.conteggio();
+                    if (n > 0) {
+                        articoli.riserva(static_cast<size_t>(n));
+                        figure.reserve(static_cast<size_t>(n));
+                        if (articolo) gruppi.indice.riserva(static_cast<size_t>(n));
+                    }
+                }
                 // The group: the name as it groups; an article's by its
                 // description and code together, shown as "description (code)".
                 const Reparto* reparto = nullptr;
