@@ -423,6 +423,31 @@ private:
     bool m_inParallelo = false;
 };
 
+// Sorts as std::stable_sort does, a long list in four quarters side by side
+// and then merged, each merge keeping the earlier quarter's first among
+// equals: half a million groups by name took a third of a second alone.
+template <typename V, typename Prima> void ordinaStabile(V& v, Prima prima) {
+    constexpr size_t kMinimo = 32768;
+    if (v.size() < kMinimo) {
+        std::stable_sort(v.begin(), v.end(), prima);
+        return;
+    }
+    const auto inizio = v.begin();
+    const size_t n = v.size();
+    const size_t q[5] = {0, n / 4, n / 2, 3 * n / 4, n};
+    {
+        std::vector<std::thread> fili;
+        for (int i = 1; i < 4; ++i)
+            fili.emplace_back([&, i] { std::stable_sort(inizio + q[i], inizio + q[i + 1], prima); });
+        std::stable_sort(inizio, inizio + q[1], prima);
+        for (std::thread& t : fili) t.join();
+    }
+    std::thread seconda([&] { std::inplace_merge(inizio + q[2], inizio + q[3], inizio + q[4], prima); });
+    std::inplace_merge(inizio, inizio + q[1], inizio + q[2], prima);
+    seconda.join();
+    std::inplace_merge(inizio, inizio + q[2], inizio + q[4], prima);
+}
+
 struct Gruppi {
     struct Voce {
         QString nome;       // null when the group's name is null
@@ -730,7 +755,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
         if (c != 0) return c < 0;
         return articolo && a.codice.compare(b.codice, Qt::CaseInsensitive) < 0;
     };
-    std::stable_sort(posti.begin(), posti.end(), [&](const Posto& a, const Posto& b) {
+    ordinaStabile(posti, [&](const Posto& a, const Posto& b) {
         if (r.ordine != Ordine::Gruppo && a.misura != b.misura) return a.misura > b.misura;
         return perNome(a, b);
     });

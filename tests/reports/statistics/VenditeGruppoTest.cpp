@@ -234,6 +234,17 @@ TEST_P(VenditeGruppoTest, TensOfThousandsOfArticlesEachWithItsOwnFigures) {
         ASSERT_TRUE(v.movimenti.isNull()) << riga;
     }
     EXPECT_EQ(visti, kArticoli);
+    // In name order; by quantity, the largest first and those alike by name.
+    for (qsizetype i = 1; i < righe.size(); ++i) ASSERT_LT(righe[i - 1].gruppo, righe[i].gruppo) << i;
+    RichiestaVendite perQuantita = marzo();
+    perQuantita.ordine = Ordine::Quantita;
+    ASSERT_TRUE(CaricaVenditeGruppo(conn(), perQuantita, righe));
+    ASSERT_EQ(righe.size(), kArticoli + 3);
+    for (qsizetype i = 1; i < righe.size(); ++i) {
+        const RigaVendita& a = righe[i - 1];
+        const RigaVendita& b = righe[i];
+        ASSERT_TRUE(a.quantita > b.quantita || (a.quantita == b.quantita && a.gruppo < b.gruppo)) << i;
+    }
 }
 
 // The stock is read beside the movements; a list read inside a transaction
