@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <functional>
 #include <vector>
 #include <atomic>
@@ -435,16 +436,24 @@ template <typename V, typename Prima> void ordinaStabile(V& v, Prima prima) {
     const auto inizio = v.begin();
     const size_t n = v.size();
     const size_t q[5] = {0, n / 4, n / 2, 3 * n / 4, n};
-    {
-        std::vector<std::thread> fili;
-        for (int i = 1; i < 4; ++i)
-            fili.emplace_back([&, i] { std::stable_sort(inizio + q[i], inizio + q[i + 1], prima); });
-        std::stable_sort(inizio, inizio + q[1], prima);
-        for (std::thread& t : fili) t.join();
-    }
-    std::thread seconda([&] { std::inplace_merge(inizio + q[2], inizio + q[3], inizio + q[4], prima); });
+    // Where no thread can be had, the quarters left are sorted here.
+    const auto aParte = [](auto lavoro) {
+        try {
+            return std::thread(lavoro);
+        } catch (const std::system_error&) {
+            lavoro();
+            return std::thread();
+        }
+    };
+    std::vector<std::thread> fili;
+    for (int i = 1; i < 4; ++i)
+        fili.push_back(aParte([&, i] { std::stable_sort(inizio + q[i], inizio + q[i + 1], prima); }));
+    std::stable_sort(inizio, inizio + q[1], prima);
+    for (std::thread& t : fili)
+        if (t.joinable()) t.join();
+    std::thread seconda = aParte([&] { std::inplace_merge(inizio + q[2], inizio + q[3], inizio + q[4], prima); });
     std::inplace_merge(inizio, inizio + q[1], inizio + q[2], prima);
-    seconda.join();
+    if (seconda.joinable()) seconda.join();
     std::inplace_merge(inizio, inizio + q[2], inizio + q[4], prima);
 }
 
