@@ -277,6 +277,13 @@ public:
         m_dati.push_back(d);
         if (m_dati.size() == kLotto) svuota(trovata);
     }
+    // A key made already.
+    template <typename F> void aggiungiChiave(std::string_view chiave, const Dato& d, F trovata) {
+        m_inizi.push_back(static_cast<uint32_t>(m_testi.size()));
+        m_testi.append(chiave);
+        m_dati.push_back(d);
+        if (m_dati.size() == kLotto) svuota(trovata);
+    }
     template <typename F> void svuota(F trovata) {
         const size_t n = m_dati.size();
         m_inizi.push_back(static_cast<uint32_t>(m_testi.size()));
@@ -353,6 +360,18 @@ bool leggiGiacenze(db::Connection& conn, const Chiavi& articoli, TutteFigure& fi
     return true;
 }
 
+// Whether further connections to the caller's database see what it sees:
+// not inside a transaction of its own, whose writes they would miss, nor for
+// a database in memory.
+bool altreConnessioni(const db::Connection& conn) {
+    if (conn.transactionDepth() > 0 || conn.unguarded()) return false;
+    if (conn.engine() == db::Engine::SQLite) {
+        const QString file = db::ConnectionString(conn.connectionString()).value({"Data Source", "Database"});
+        if (file.isEmpty() || file.startsWith(QLatin1Char(':')) || !QFileInfo(file).isFile()) return false;
+    }
+    return true;
+}
+
 // The stock read in a thread of its own, on its own connection to the same
 // database, while the caller reads on; on this thread, after the caller's
 // read, where a second connection cannot be had (a database in memory, a
@@ -361,11 +380,7 @@ class Giacenze {
 public:
     Giacenze(db::Connection& conn, const Chiavi& articoli, TutteFigure& figure)
         : m_conn(conn), m_articoli(articoli), m_figure(figure) {
-        if (conn.transactionDepth() > 0 || conn.unguarded()) return;
-        if (conn.engine() == db::Engine::SQLite) {
-            const QString file = db::ConnectionString(conn.connectionString()).value({"Data Source", "Database"});
-            if (file.isEmpty() || file.startsWith(QLatin1Char(':')) || !QFileInfo(file).isFile()) return;
-        }
+        if (!altreConnessioni(conn)) return;
         const QString cs = conn.connectionString();
         m_thread = std::thread([this, cs] {
             try {
@@ -417,6 +432,146 @@ private:
     db::Connection& m_conn;
     const Chiavi& m_articoli;
     TutteFigure& m_figure;
+    std::thread m_thread;
+    std::atomic<Stato> m_stato{Stato::InCorso};
+    std::atomic<bool> m_ferma{false};
+    std::exception_ptr m_errore;
+    bool m_inParallelo = false;
+};
+
+// A purchase's quantity, or another movement's quantity times its
+// multiplier.
+struct Movimento {
+    bool acquisto;
+    double quantita;
+};
+
+// The movement rows of the range, each handed to `uno` with its store and
+// article code; false when `avanti` answered false.
+template <typename F>
+bool leggiMovimenti(db::Connection& conn, const QString& sql, const QVariantList& valori,
+                    const std::function<bool()>& avanti, F uno, const std::function<void()>& daCapo) {
+    QByteArray s0, s1, s2;
+    return db::leggiRigheLette(
+        conn, sql, valori,
+        [&](const db::RigaLetta& x) {
+            if (!avanti()) return false;
+            // A null quantity or multiplier adds nothing, as in a sum.
+            if (x.nullo(3)) return true;
+            const double q = x.numero(3);
+            if (uguali(x.utf8(0, s0), "AQ"))
+                uno(x.utf8(1, s1), x.utf8(2, s2), Movimento{true, q});
+            else if (q != 0 && !x.nullo(4))
+                uno(x.utf8(1, s1), x.utf8(2, s2), Movimento{false, q * x.numero(4)});
+            return true;
+        },
+        daCapo);
+}
+
+// The movements read on the embedded engine in a thread of their own, on
+// their own connection, while the caller reads the sold rows, and kept
+// compact (their article's key and figure) until the articles sold are
+// known; read by the caller afterwards on the server, and where a further
+// connection cannot be had.
+class Movimenti {
+public:
+    Movimenti(db::Connection& conn, QString sql, QVariantList valori)
+        : m_conn(conn), m_sql(std::move(sql)), m_valori(std::move(valori)) {
+        // On the server the movements' rows come whole, held until read:
+        // beside the sold rows, held too, they would pass the memory bound.
+        if (conn.engine() != db::Engine::SQLite || !altreConnessioni(conn)) return;
+        const QString cs = conn.connectionString();
+        m_thread = std::thread([this, cs] {
+            try {
+                db::Connection propria;
+                try {
+                    propria.open(cs);
+                } catch (...) {
+                    m_stato = Stato::Ripiego;
+                    return;
+                }
+                const db::PianoPerValori piano(propria);
+                const bool letti = leggiMovimenti(
+                    propria, m_sql, m_valori, [this] { return !m_ferma.load(); },
+                    [this](std::string_view negozio, std::string_view codice, const Movimento& m) {
+                        chiaveArticoloIn(m_chiavi, negozio, codice);
+                        m_fini.push_back(static_cast<uint32_t>(m_chiavi.size()));
+                        m_letti.push_back(m);
+                    },
+                    [this] {
+                        m_chiavi.clear();
+                        m_fini.clear();
+                        m_letti.clear();
+                    });
+                m_stato = letti ? Stato::Letti : Stato::Fermata;
+            } catch (...) {
+                m_errore = std::current_exception();
+                m_stato = Stato::Fermata;
+            }
+        });
+        m_inParallelo = true;
+    }
+    ~Movimenti() {
+        if (m_thread.joinable()) {
+            m_ferma = true;
+            m_thread.join();
+        }
+    }
+    Movimenti(const Movimenti&) = delete;
+    Movimenti& operator=(const Movimenti&) = delete;
+
+    // Adds the movements of the articles sold to their figures, asking the
+    // owner meanwhile; false when stopped. A failure of the read is thrown
+    // here, as the caller's own would be.
+    bool somma(PassiAvanzamento& passi, const Chiavi& articoli, TutteFigure& figure) {
+        Ricerche<Movimento> ricerche(articoli);
+        const auto movimento = [&](int a, const Movimento& m) {
+            Figure& f = figure[static_cast<size_t>(a)];
+            bn::statistiche::somma(m.acquisto ? f.acquisti : f.movimenti, m.quantita);
+        };
+        if (m_inParallelo) {
+            while (m_stato.load() == Stato::InCorso) {
+                if (!passi.chiedi()) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            m_thread.join();
+            if (m_errore) std::rethrow_exception(m_errore);
+            if (m_stato.load() == Stato::Fermata) return false;
+            if (m_stato.load() == Stato::Letti) {
+                size_t inizio = 0;
+                for (size_t i = 0; i < m_letti.size(); ++i) {
+                    if (i % 1024 == 0 && !passi.chiedi()) return false;
+                    ricerche.aggiungiChiave(std::string_view(m_chiavi).substr(inizio, m_fini[i] - inizio), m_letti[i],
+                                            movimento);
+                    inizio = m_fini[i];
+                }
+                ricerche.svuota(movimento);
+                return true;
+            }
+        }
+        // Read here.
+        if (!leggiMovimenti(
+                m_conn, m_sql, m_valori, [&] { return passi.passo(); },
+                [&](std::string_view negozio, std::string_view codice, const Movimento& m) {
+                    ricerche.aggiungi(negozio, codice, m, movimento);
+                },
+                [&] {
+                    ricerche.scarta();
+                    for (Figure& f : figure) f.acquisti.reset(), f.movimenti.reset();
+                }))
+            return false;
+        ricerche.svuota(movimento);
+        return true;
+    }
+
+private:
+    enum class Stato { InCorso, Letti, Fermata, Ripiego };
+    db::Connection& m_conn;
+    const QString m_sql;
+    const QVariantList m_valori;
+    std::string m_chiavi;
+    std::vector<uint32_t> m_fini;
+    std::vector<Movimento> m_letti;
     std::thread m_thread;
     std::atomic<Stato> m_stato{Stato::InCorso};
     std::atomic<bool> m_ferma{false};
@@ -559,6 +714,17 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     PassiAvanzamento passi(avanzamento, 0, 1024);
     if (!passi.chiedi()) return false;
     const db::PianoPerValori piano(conn);
+    // The movements of the range, read beside the sold rows: what they add
+    // to is known once those are read.
+    QVariantList valoriMovimenti;
+    QString sqlMovimenti =
+        QStringLiteral("SELECT T.TV_CAUSALE, %2, %3, X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
+                       "INNER JOIN CAUSALIMAGAZZINO C ON %4=%5 WHERE %6 > '' AND %4<>'ve'")
+            .arg(righeDocumenti(conn, r, QStringLiteral("X")), piega(QStringLiteral("X.RV_CODPV")),
+                 piega(QStringLiteral("X.RV_CODART")), piegata(server, QStringLiteral("T.TV_CAUSALE")),
+                 piegata(server, QStringLiteral("C.CA_CODICE")), piegata(server, QStringLiteral("X.RV_CODART")));
+    filtroComune(server, r, QStringLiteral("X"), sqlMovimenti, valoriMovimenti);
+    Movimenti movimenti(conn, sqlMovimenti, valoriMovimenti);
     Gruppi gruppi;
     Chiavi articoli; // a store's article sold: its place in `figure`
     TutteFigure figure;
@@ -679,49 +845,11 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
 
         // The articles' stock, and the range's purchases and other movements.
         if (!figure.empty()) {
-            // The stock is read on a connection of its own in a second
-            // thread while this one reads the movements: the two reads are
-            // independent, and one waits while the other runs.
+            // The stock is read on a connection of its own in a further
+            // thread while the movements are added: the reads are
+            // independent, and one waits while another runs.
             Giacenze giacenze(conn, articoli, figure);
-            QVariantList valoriMovimenti;
-            QString movimenti =
-                QStringLiteral("SELECT T.TV_CAUSALE, %2, %3, X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
-                               "INNER JOIN CAUSALIMAGAZZINO C ON %4=%5 WHERE %6 > '' AND %4<>'ve'")
-                    .arg(righeDocumenti(conn, r, QStringLiteral("X")), piega(QStringLiteral("X.RV_CODPV")),
-                         piega(QStringLiteral("X.RV_CODART")), piegata(server, QStringLiteral("T.TV_CAUSALE")),
-                         piegata(server, QStringLiteral("C.CA_CODICE")), piegata(server, QStringLiteral("X.RV_CODART")));
-            filtroComune(server, r, QStringLiteral("X"), movimenti, valoriMovimenti);
-            // A purchase's quantity, or another movement's quantity times
-            // its multiplier.
-            struct Movimento {
-                bool acquisto;
-                double quantita;
-            };
-            Ricerche<Movimento> ricerche(articoli);
-            const auto movimento = [&](int a, const Movimento& m) {
-                Figure& f = figure[static_cast<size_t>(a)];
-                somma(m.acquisto ? f.acquisti : f.movimenti, m.quantita);
-            };
-            if (!db::leggiRigheLette(
-                    conn, movimenti, valoriMovimenti,
-                    [&](const db::RigaLetta& x) {
-                        if (!passi.passo()) return false;
-                        // A null quantity or multiplier adds nothing, as in a sum.
-                        if (x.nullo(3)) return true;
-                        const double q = x.numero(3);
-                        if (uguali(x.utf8(0, s0), "AQ"))
-                            ricerche.aggiungi(x.utf8(1, s1), x.utf8(2, s2), Movimento{true, q}, movimento);
-                        else if (q != 0 && !x.nullo(4))
-                            ricerche.aggiungi(x.utf8(1, s1), x.utf8(2, s2), Movimento{false, q * x.numero(4)},
-                                              movimento);
-                        return true;
-                    },
-                    [&] {
-                        ricerche.scarta();
-                        for (Figure& f : figure) f.acquisti.reset(), f.movimenti.reset();
-                    }))
-                return false;
-            ricerche.svuota(movimento);
+            if (!movimenti.somma(passi, articoli, figure)) return false;
             if (!giacenze.attendi(passi)) return false;
         }
     } catch (const RuntimeError& e) {
