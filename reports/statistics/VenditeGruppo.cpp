@@ -494,15 +494,18 @@ public:
                 const bool letti = leggiMovimenti(
                     propria, m_sql, m_valori, [this] { return !m_ferma.load(); },
                     [this](std::string_view negozio, std::string_view codice, const Movimento& m) {
-                        chiaveArticoloIn(m_chiavi, negozio, codice);
-                        m_fini.push_back(static_cast<uint32_t>(m_chiavi.size()));
-                        m_letti.push_back(m);
+                        if (m_blocchi.empty() || m_blocchi.back().letti.size() == kRighe) {
+                            Blocco& b = m_blocchi.emplace_back();
+                            b.chiavi.reserve(kRighe * 16);
+                            b.fini.reserve(kRighe);
+                            b.letti.reserve(kRighe);
+                        }
+                        Blocco& b = m_blocchi.back();
+                        chiaveArticoloIn(b.chiavi, negozio, codice);
+                        b.fini.push_back(static_cast<uint32_t>(b.chiavi.size()));
+                        b.letti.push_back(m);
                     },
-                    [this] {
-                        m_chiavi.clear();
-                        m_fini.clear();
-                        m_letti.clear();
-                    });
+                    [this] { m_blocchi.clear(); });
                 m_stato = letti ? Stato::Letti : Stato::Fermata;
             } catch (...) {
                 m_errore = std::current_exception();
@@ -538,14 +541,18 @@ public:
             if (m_errore) std::rethrow_exception(m_errore);
             if (m_stato.load() == Stato::Fermata) return false;
             if (m_stato.load() == Stato::Letti) {
-                size_t inizio = 0;
-                for (size_t i = 0; i < m_letti.size(); ++i) {
-                    if (i % 1024 == 0 && !passi.chiedi()) return false;
-                    ricerche.aggiungiChiave(std::string_view(m_chiavi).substr(inizio, m_fini[i] - inizio), m_letti[i],
-                                            movimento);
-                    inizio = m_fini[i];
+                for (const Blocco& b : m_blocchi) {
+                    if (!passi.chiedi()) return false;
+                    uint32_t inizio = 0;
+                    for (size_t i = 0; i < b.letti.size(); ++i) {
+                        ricerche.aggiungiChiave(std::string_view(b.chiavi).substr(inizio, b.fini[i] - inizio),
+                                                b.letti[i], movimento);
+                        inizio = b.fini[i];
+                    }
                 }
                 ricerche.svuota(movimento);
+                // Not held while the list is made.
+                m_blocchi = {};
                 return true;
             }
         }
@@ -569,9 +576,15 @@ private:
     db::Connection& m_conn;
     const QString m_sql;
     const QVariantList m_valori;
-    std::string m_chiavi;
-    std::vector<uint32_t> m_fini;
-    std::vector<Movimento> m_letti;
+    // The rows read, in blocks of their own size: a block that grew by
+    // doubling held its old copy and its new one at once.
+    static constexpr size_t kRighe = 8192;
+    struct Blocco {
+        std::string chiavi;
+        std::vector<uint32_t> fini;
+        std::vector<Movimento> letti;
+    };
+    std::vector<Blocco> m_blocchi;
     std::thread m_thread;
     std::atomic<Stato> m_stato{Stato::InCorso};
     std::atomic<bool> m_ferma{false};
