@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -20,6 +22,10 @@
 #include <string_view>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <system_error>
 #include <functional>
 #include <vector>
 #include <atomic>
@@ -141,6 +147,41 @@ bool uguali(std::string_view a, const char* b) {
     return true;
 }
 
+// Memory for a large table in pages of 2 MB where the system gives them: a
+// table of tens of megabytes touched at random took a fault for each of its
+// small pages, and the faults cost more than the lookups.
+template <typename T> struct AllocatoreGrande {
+    using value_type = T;
+    static constexpr size_t kPagina = size_t{2} << 20;
+    AllocatoreGrande() = default;
+    template <typename U> AllocatoreGrande(const AllocatoreGrande<U>&) {}
+    T* allocate(size_t n) {
+        const size_t byte = n * sizeof(T);
+        if (byte < kPagina) return std::allocator<T>{}.allocate(n);
+        const size_t arrotondati = (byte + kPagina - 1) / kPagina * kPagina;
+        void* p = std::aligned_alloc(kPagina, arrotondati);
+        if (!p) throw std::bad_alloc();
+        madvise(p, arrotondati, MADV_HUGEPAGE);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) {
+        if (n * sizeof(T) < kPagina)
+            std::allocator<T>{}.deallocate(p, n);
+        else
+            std::free(p);
+    }
+    template <typename U> bool operator==(const AllocatoreGrande<U>&) const { return true; }
+};
+
+// Asks for large pages over the whole 2 MB pages inside a block not yet
+// touched (one of another's making, as a list's).
+void pagineGrandi(void* inizio, size_t byte) {
+    constexpr uintptr_t kPagina = uintptr_t{2} << 20;
+    const auto da = (reinterpret_cast<uintptr_t>(inizio) + kPagina - 1) & ~(kPagina - 1);
+    const auto a = (reinterpret_cast<uintptr_t>(inizio) + byte) & ~(kPagina - 1);
+    if (a > da) madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE);
+}
+
 // Keys of bytes numbered in the order first seen, in one flat table: a short
 // key (a store's article code) is kept in its own place, a longer one after
 // it in one block. Half a million keys looked up three million times: a
@@ -185,6 +226,10 @@ public:
         }
         return m_n++;
     }
+    // Room for `n` keys in all, made at once.
+    void riserva(size_t n) {
+        if (2 * (n + 1) > m_posti.size()) cresci(2 * (n + 1));
+    }
 
 private:
     struct alignas(64) Posto {
@@ -199,8 +244,10 @@ private:
         std::memcpy(&inizio, p.testo, sizeof inizio);
         return std::string_view(m_lunghe).substr(inizio, p.lunghezza);
     }
-    void cresci() {
-        std::vector<Posto> vecchi(std::max<size_t>(64, 2 * m_posti.size()));
+    void cresci(size_t posti = 0) {
+        size_t nuovi = std::max<size_t>(64, 2 * m_posti.size());
+        while (nuovi < posti) nuovi *= 2;
+        std::vector<Posto, AllocatoreGrande<Posto>> vecchi(nuovi);
         vecchi.swap(m_posti);
         m_maschera = m_posti.size() - 1;
         for (const Posto& p : vecchi) {
@@ -210,7 +257,7 @@ private:
             m_posti[i] = p;
         }
     }
-    std::vector<Posto> m_posti;
+    std::vector<Posto, AllocatoreGrande<Posto>> m_posti;
     size_t m_maschera = 0;
     std::string m_lunghe;
     int m_n = 0;
@@ -227,6 +274,13 @@ public:
     template <typename F> void aggiungi(std::string_view negozio, std::string_view codice, const Dato& d, F trovata) {
         m_inizi.push_back(static_cast<uint32_t>(m_testi.size()));
         chiaveArticoloIn(m_testi, negozio, codice);
+        m_dati.push_back(d);
+        if (m_dati.size() == kLotto) svuota(trovata);
+    }
+    // A key made already.
+    template <typename F> void aggiungiChiave(std::string_view chiave, const Dato& d, F trovata) {
+        m_inizi.push_back(static_cast<uint32_t>(m_testi.size()));
+        m_testi.append(chiave);
         m_dati.push_back(d);
         if (m_dati.size() == kLotto) svuota(trovata);
     }
@@ -266,6 +320,7 @@ private:
 struct Figure {
     std::optional<double> giacenza, acquisti, movimenti;
 };
+using TutteFigure = std::vector<Figure, AllocatoreGrande<Figure>>;
 
 void somma(std::optional<double>& a, double v) {
     a = a.value_or(0) + v;
@@ -279,7 +334,7 @@ void massimo(QVariant& a, const std::optional<double>& v) {
 // order: looking up only the articles sold, through the code's index, took
 // longer than reading them all once half the catalogue sells.
 // False when `avanti` answered false.
-bool leggiGiacenze(db::Connection& conn, const Chiavi& articoli, std::vector<Figure>& figure,
+bool leggiGiacenze(db::Connection& conn, const Chiavi& articoli, TutteFigure& figure,
                    const std::function<bool()>& avanti) {
     const QString sql = conn.engine() == db::Engine::PostgreSQL
                             ? QStringLiteral("SELECT lower(MG_CODPV::text), lower(MG_CODART::text), MG_Q_ESI FROM "
@@ -305,19 +360,27 @@ bool leggiGiacenze(db::Connection& conn, const Chiavi& articoli, std::vector<Fig
     return true;
 }
 
+// Whether further connections to the caller's database see what it sees:
+// not inside a transaction of its own, whose writes they would miss, nor for
+// a database in memory.
+bool altreConnessioni(const db::Connection& conn) {
+    if (conn.transactionDepth() > 0 || conn.unguarded()) return false;
+    if (conn.engine() == db::Engine::SQLite) {
+        const QString file = db::ConnectionString(conn.connectionString()).value({"Data Source", "Database"});
+        if (file.isEmpty() || file.startsWith(QLatin1Char(':')) || !QFileInfo(file).isFile()) return false;
+    }
+    return true;
+}
+
 // The stock read in a thread of its own, on its own connection to the same
 // database, while the caller reads on; on this thread, after the caller's
 // read, where a second connection cannot be had (a database in memory, a
 // transaction of the caller's whose writes it must see).
 class Giacenze {
 public:
-    Giacenze(db::Connection& conn, const Chiavi& articoli, std::vector<Figure>& figure)
+    Giacenze(db::Connection& conn, const Chiavi& articoli, TutteFigure& figure)
         : m_conn(conn), m_articoli(articoli), m_figure(figure) {
-        if (conn.transactionDepth() > 0 || conn.unguarded()) return;
-        if (conn.engine() == db::Engine::SQLite) {
-            const QString file = db::ConnectionString(conn.connectionString()).value({"Data Source", "Database"});
-            if (file.isEmpty() || file.startsWith(QLatin1Char(':')) || !QFileInfo(file).isFile()) return;
-        }
+        if (!altreConnessioni(conn)) return;
         const QString cs = conn.connectionString();
         m_thread = std::thread([this, cs] {
             try {
@@ -368,13 +431,199 @@ private:
     enum class Stato { InCorso, Letta, Fermata, Ripiego };
     db::Connection& m_conn;
     const Chiavi& m_articoli;
-    std::vector<Figure>& m_figure;
+    TutteFigure& m_figure;
     std::thread m_thread;
     std::atomic<Stato> m_stato{Stato::InCorso};
     std::atomic<bool> m_ferma{false};
     std::exception_ptr m_errore;
     bool m_inParallelo = false;
 };
+
+// A purchase's quantity, or another movement's quantity times its
+// multiplier.
+struct Movimento {
+    bool acquisto;
+    double quantita;
+};
+
+// The movement rows of the range, each handed to `uno` with its store and
+// article code; false when `avanti` answered false.
+template <typename F>
+bool leggiMovimenti(db::Connection& conn, const QString& sql, const QVariantList& valori,
+                    const std::function<bool()>& avanti, F uno, const std::function<void()>& daCapo) {
+    QByteArray s0, s1, s2;
+    return db::leggiRigheLette(
+        conn, sql, valori,
+        [&](const db::RigaLetta& x) {
+            if (!avanti()) return false;
+            // A null quantity or multiplier adds nothing, as in a sum.
+            if (x.nullo(3)) return true;
+            const double q = x.numero(3);
+            if (uguali(x.utf8(0, s0), "AQ"))
+                uno(x.utf8(1, s1), x.utf8(2, s2), Movimento{true, q});
+            else if (q != 0 && !x.nullo(4))
+                uno(x.utf8(1, s1), x.utf8(2, s2), Movimento{false, q * x.numero(4)});
+            return true;
+        },
+        daCapo);
+}
+
+// The movements read on the embedded engine in a thread of their own, on
+// their own connection, while the caller reads the sold rows, and kept
+// compact (their article's key and figure) until the articles sold are
+// known; read by the caller afterwards on the server, and where a further
+// connection cannot be had.
+class Movimenti {
+public:
+    Movimenti(db::Connection& conn, QString sql, QVariantList valori)
+        : m_conn(conn), m_sql(std::move(sql)), m_valori(std::move(valori)) {
+        // On the server the movements' rows come whole, held until read:
+        // beside the sold rows, held too, they would pass the memory bound.
+        if (conn.engine() != db::Engine::SQLite || !altreConnessioni(conn)) return;
+        const QString cs = conn.connectionString();
+        m_thread = std::thread([this, cs] {
+            try {
+                db::Connection propria;
+                try {
+                    propria.open(cs);
+                } catch (...) {
+                    m_stato = Stato::Ripiego;
+                    return;
+                }
+                const db::PianoPerValori piano(propria);
+                const bool letti = leggiMovimenti(
+                    propria, m_sql, m_valori, [this] { return !m_ferma.load(); },
+                    [this](std::string_view negozio, std::string_view codice, const Movimento& m) {
+                        if (m_blocchi.empty() || m_blocchi.back().letti.size() == kRighe) {
+                            Blocco& b = m_blocchi.emplace_back();
+                            b.chiavi.reserve(kRighe * 16);
+                            b.fini.reserve(kRighe);
+                            b.letti.reserve(kRighe);
+                        }
+                        Blocco& b = m_blocchi.back();
+                        chiaveArticoloIn(b.chiavi, negozio, codice);
+                        b.fini.push_back(static_cast<uint32_t>(b.chiavi.size()));
+                        b.letti.push_back(m);
+                    },
+                    [this] { m_blocchi.clear(); });
+                m_stato = letti ? Stato::Letti : Stato::Fermata;
+            } catch (...) {
+                m_errore = std::current_exception();
+                m_stato = Stato::Fermata;
+            }
+        });
+        m_inParallelo = true;
+    }
+    ~Movimenti() {
+        if (m_thread.joinable()) {
+            m_ferma = true;
+            m_thread.join();
+        }
+    }
+    Movimenti(const Movimenti&) = delete;
+    Movimenti& operator=(const Movimenti&) = delete;
+
+    // Adds the movements of the articles sold to their figures, asking the
+    // owner meanwhile; false when stopped. A failure of the read is thrown
+    // here, as the caller's own would be.
+    bool somma(PassiAvanzamento& passi, const Chiavi& articoli, TutteFigure& figure) {
+        Ricerche<Movimento> ricerche(articoli);
+        const auto movimento = [&](int a, const Movimento& m) {
+            Figure& f = figure[static_cast<size_t>(a)];
+            bn::statistiche::somma(m.acquisto ? f.acquisti : f.movimenti, m.quantita);
+        };
+        if (m_inParallelo) {
+            while (m_stato.load() == Stato::InCorso) {
+                if (!passi.chiedi()) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            m_thread.join();
+            if (m_errore) std::rethrow_exception(m_errore);
+            if (m_stato.load() == Stato::Fermata) return false;
+            if (m_stato.load() == Stato::Letti) {
+                for (const Blocco& b : m_blocchi) {
+                    if (!passi.chiedi()) return false;
+                    uint32_t inizio = 0;
+                    for (size_t i = 0; i < b.letti.size(); ++i) {
+                        ricerche.aggiungiChiave(std::string_view(b.chiavi).substr(inizio, b.fini[i] - inizio),
+                                                b.letti[i], movimento);
+                        inizio = b.fini[i];
+                    }
+                }
+                ricerche.svuota(movimento);
+                // Not held while the list is made.
+                m_blocchi = {};
+                return true;
+            }
+        }
+        // Read here.
+        if (!leggiMovimenti(
+                m_conn, m_sql, m_valori, [&] { return passi.passo(); },
+                [&](std::string_view negozio, std::string_view codice, const Movimento& m) {
+                    ricerche.aggiungi(negozio, codice, m, movimento);
+                },
+                [&] {
+                    ricerche.scarta();
+                    for (Figure& f : figure) f.acquisti.reset(), f.movimenti.reset();
+                }))
+            return false;
+        ricerche.svuota(movimento);
+        return true;
+    }
+
+private:
+    enum class Stato { InCorso, Letti, Fermata, Ripiego };
+    db::Connection& m_conn;
+    const QString m_sql;
+    const QVariantList m_valori;
+    // The rows read, in blocks of their own size: a block that grew by
+    // doubling held its old copy and its new one at once.
+    static constexpr size_t kRighe = 8192;
+    struct Blocco {
+        std::string chiavi;
+        std::vector<uint32_t> fini;
+        std::vector<Movimento> letti;
+    };
+    std::vector<Blocco> m_blocchi;
+    std::thread m_thread;
+    std::atomic<Stato> m_stato{Stato::InCorso};
+    std::atomic<bool> m_ferma{false};
+    std::exception_ptr m_errore;
+    bool m_inParallelo = false;
+};
+
+// Sorts as std::stable_sort does, a long list in four quarters side by side
+// and then merged, each merge keeping the earlier quarter's first among
+// equals: half a million groups by name took a third of a second alone.
+template <typename V, typename Prima> void ordinaStabile(V& v, Prima prima) {
+    constexpr size_t kMinimo = 32768;
+    if (v.size() < kMinimo) {
+        std::stable_sort(v.begin(), v.end(), prima);
+        return;
+    }
+    const auto inizio = v.begin();
+    const size_t n = v.size();
+    const size_t q[5] = {0, n / 4, n / 2, 3 * n / 4, n};
+    // Where no thread can be had, the quarters left are sorted here.
+    const auto aParte = [](auto lavoro) {
+        try {
+            return std::thread(lavoro);
+        } catch (const std::system_error&) {
+            lavoro();
+            return std::thread();
+        }
+    };
+    std::vector<std::thread> fili;
+    for (int i = 1; i < 4; ++i)
+        fili.push_back(aParte([&, i] { std::stable_sort(inizio + q[i], inizio + q[i + 1], prima); }));
+    std::stable_sort(inizio, inizio + q[1], prima);
+    for (std::thread& t : fili)
+        if (t.joinable()) t.join();
+    std::thread seconda = aParte([&] { std::inplace_merge(inizio + q[2], inizio + q[3], inizio + q[4], prima); });
+    std::inplace_merge(inizio, inizio + q[1], inizio + q[2], prima);
+    if (seconda.joinable()) seconda.join();
+    std::inplace_merge(inizio, inizio + q[2], inizio + q[4], prima);
+}
 
 struct Gruppi {
     struct Voce {
@@ -384,10 +633,24 @@ struct Gruppi {
         double valore = 0;
         double costo = 0;
         // Into the figures; an article may come more than once, as the
-        // largest of its figures is the same however often it is seen.
-        std::vector<int> articoli;
+        // largest of its figures is the same however often it is seen. The
+        // first kept in place: most groups of a list by article have one,
+        // and half a million small blocks cost more than the rows' read.
+        int primo = -1;
+        std::vector<int> altri;
+        void aggiungi(int a) {
+            if (primo < 0)
+                primo = a;
+            else if ((altri.empty() ? primo : altri.back()) != a)
+                altri.push_back(a);
+        }
+        template <typename F> void perOgni(F f) const {
+            if (primo < 0) return;
+            f(primo);
+            for (const int a : altri) f(a);
+        }
     };
-    std::vector<Voce> voci;
+    std::vector<Voce, AllocatoreGrande<Voce>> voci;
     Chiavi indice;
 };
 
@@ -464,9 +727,20 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     PassiAvanzamento passi(avanzamento, 0, 1024);
     if (!passi.chiedi()) return false;
     const db::PianoPerValori piano(conn);
+    // The movements of the range, read beside the sold rows: what they add
+    // to is known once those are read.
+    QVariantList valoriMovimenti;
+    QString sqlMovimenti =
+        QStringLiteral("SELECT T.TV_CAUSALE, %2, %3, X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
+                       "INNER JOIN CAUSALIMAGAZZINO C ON %4=%5 WHERE %6 > '' AND %4<>'ve'")
+            .arg(righeDocumenti(conn, r, QStringLiteral("X")), piega(QStringLiteral("X.RV_CODPV")),
+                 piega(QStringLiteral("X.RV_CODART")), piegata(server, QStringLiteral("T.TV_CAUSALE")),
+                 piegata(server, QStringLiteral("C.CA_CODICE")), piegata(server, QStringLiteral("X.RV_CODART")));
+    filtroComune(server, r, QStringLiteral("X"), sqlMovimenti, valoriMovimenti);
+    Movimenti movimenti(conn, sqlMovimenti, valoriMovimenti);
     Gruppi gruppi;
     Chiavi articoli; // a store's article sold: its place in `figure`
-    std::vector<Figure> figure;
+    TutteFigure figure;
     std::string chiave;
     QByteArray s0, s1, s2, s3;
     try {
@@ -496,6 +770,20 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
             conn, sql, valori,
             [&](const db::RigaLetta& x) {
                 if (!passi.passo()) return false;
+                if (figure.empty() && articoli.size() == 0) {
+                    // Where the rows are counted before they are read (the
+                    // server's), the articles' table and figures are made
+                    // once for as many as there are rows: grown on the way,
+                    // the old and new tables together passed the bound on
+                    // memory beside the rows held. An article's groups are
+                    // as many.
+                    const int n = x.conteggio();
+                    if (n > 0) {
+                        articoli.riserva(static_cast<size_t>(n));
+                        figure.reserve(static_cast<size_t>(n));
+                        if (articolo) gruppi.indice.riserva(static_cast<size_t>(n));
+                    }
+                }
                 // The group: the name as it groups; an article's by its
                 // description and code together, shown as "description (code)".
                 const Reparto* reparto = nullptr;
@@ -526,9 +814,14 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                     Gruppi::Voce nuova;
                     if (articolo) nuova.codice = x.testo(4);
                     if (!nullo) {
-                        nuova.nome = reparto ? reparto->nome : x.testo(0);
-                        if (articolo && !nuova.codice.isEmpty())
-                            nuova.nome += QStringLiteral(" (") + nuova.codice + QLatin1Char(')');
+                        if (articolo && !nuova.codice.isEmpty()) {
+                            // Made in one block of its own size.
+                            const QString descrizione = x.testo(0);
+                            nuova.nome.reserve(descrizione.size() + nuova.codice.size() + 3);
+                            nuova.nome.append(descrizione).append(u" (").append(nuova.codice).append(u')');
+                        } else {
+                            nuova.nome = reparto ? reparto->nome : x.testo(0);
+                        }
                     }
                     gruppi.voci.push_back(std::move(nuova));
                 }
@@ -551,7 +844,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
                     chiaveArticolo(chiave, x.utf8(2, s2), codiceArt);
                     const int a = articoli.inserisci(chiave);
                     if (a == static_cast<int>(figure.size())) figure.push_back({});
-                    if (v.articoli.empty() || v.articoli.back() != a) v.articoli.push_back(a);
+                    v.aggiungi(a);
                 }
                 return true;
             },
@@ -565,49 +858,11 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
 
         // The articles' stock, and the range's purchases and other movements.
         if (!figure.empty()) {
-            // The stock is read on a connection of its own in a second
-            // thread while this one reads the movements: the two reads are
-            // independent, and one waits while the other runs.
+            // The stock is read on a connection of its own in a further
+            // thread while the movements are added: the reads are
+            // independent, and one waits while another runs.
             Giacenze giacenze(conn, articoli, figure);
-            QVariantList valoriMovimenti;
-            QString movimenti =
-                QStringLiteral("SELECT T.TV_CAUSALE, %2, %3, X.RV_QUANTITA, C.CA_M_Q_ESI FROM %1 "
-                               "INNER JOIN CAUSALIMAGAZZINO C ON %4=%5 WHERE %6 > '' AND %4<>'ve'")
-                    .arg(righeDocumenti(conn, r, QStringLiteral("X")), piega(QStringLiteral("X.RV_CODPV")),
-                         piega(QStringLiteral("X.RV_CODART")), piegata(server, QStringLiteral("T.TV_CAUSALE")),
-                         piegata(server, QStringLiteral("C.CA_CODICE")), piegata(server, QStringLiteral("X.RV_CODART")));
-            filtroComune(server, r, QStringLiteral("X"), movimenti, valoriMovimenti);
-            // A purchase's quantity, or another movement's quantity times
-            // its multiplier.
-            struct Movimento {
-                bool acquisto;
-                double quantita;
-            };
-            Ricerche<Movimento> ricerche(articoli);
-            const auto movimento = [&](int a, const Movimento& m) {
-                Figure& f = figure[static_cast<size_t>(a)];
-                somma(m.acquisto ? f.acquisti : f.movimenti, m.quantita);
-            };
-            if (!db::leggiRigheLette(
-                    conn, movimenti, valoriMovimenti,
-                    [&](const db::RigaLetta& x) {
-                        if (!passi.passo()) return false;
-                        // A null quantity or multiplier adds nothing, as in a sum.
-                        if (x.nullo(3)) return true;
-                        const double q = x.numero(3);
-                        if (uguali(x.utf8(0, s0), "AQ"))
-                            ricerche.aggiungi(x.utf8(1, s1), x.utf8(2, s2), Movimento{true, q}, movimento);
-                        else if (q != 0 && !x.nullo(4))
-                            ricerche.aggiungi(x.utf8(1, s1), x.utf8(2, s2), Movimento{false, q * x.numero(4)},
-                                              movimento);
-                        return true;
-                    },
-                    [&] {
-                        ricerche.scarta();
-                        for (Figure& f : figure) f.acquisti.reset(), f.movimenti.reset();
-                    }))
-                return false;
-            ricerche.svuota(movimento);
+            if (!movimenti.somma(passi, articoli, figure)) return false;
             if (!giacenze.attendi(passi)) return false;
         }
     } catch (const RuntimeError& e) {
@@ -637,7 +892,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
         }
         return 0.0;
     };
-    std::vector<Posto> posti;
+    std::vector<Posto, AllocatoreGrande<Posto>> posti;
     posti.reserve(gruppi.voci.size());
     for (size_t i = 0; i < gruppi.voci.size(); ++i) {
         const Gruppi::Voce& v = gruppi.voci[i];
@@ -650,7 +905,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
         if (c != 0) return c < 0;
         return articolo && a.codice.compare(b.codice, Qt::CaseInsensitive) < 0;
     };
-    std::stable_sort(posti.begin(), posti.end(), [&](const Posto& a, const Posto& b) {
+    ordinaStabile(posti, [&](const Posto& a, const Posto& b) {
         if (r.ordine != Ordine::Gruppo && a.misura != b.misura) return a.misura > b.misura;
         return perNome(a, b);
     });
@@ -662,6 +917,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
 
     QList<RigaVendita> nuove;
     nuove.reserve(static_cast<qsizetype>(ordine.size()));
+    pagineGrandi(nuove.data(), ordine.size() * sizeof(RigaVendita));
     for (const int i : ordine) {
         // Each group is taken once: its texts move to the row.
         Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(i)];
@@ -671,13 +927,13 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
         riga.valore = Currency::fromDouble(v.valore);
         riga.costo = Currency::fromDouble(v.costo);
         if (articolo) riga.codice = std::move(v.codice);
-        for (const int a : v.articoli) {
+        v.perOgni([&](int a) {
             const Figure& f = figure[static_cast<size_t>(a)];
             massimo(riga.giacenza, f.giacenza);
             massimo(riga.acquisti, f.acquisti);
             massimo(riga.movimenti, f.movimenti);
-        }
-        v.articoli = {};
+        });
+        v.altri = {};
         nuove << std::move(riga);
     }
     righe = std::move(nuove);

@@ -6,6 +6,7 @@
 #include "reports/statistics/Storici.h"
 #include "reports/statistics/VenditeClienti.h"
 
+#include "base/VbFormat.h"
 #include "tests/support/ServicesFixture.h"
 
 #include <QDir>
@@ -188,6 +189,62 @@ TEST_P(VenditeGruppoTest, ManyStockAndPurchaseRowsAddUp) {
         riga("NEG1", id, 1, "A", "", "L01", lunga, 1, 1, 2.2, 2, 92);
     }
     EXPECT_EQ(lista(marzo()).value(2), QString::fromLatin1(lunga) + " (L01)|2,000|4,00|2,00|50,00|L01|||");
+}
+
+// A list of tens of thousands of articles, each with its own stock and
+// purchases or none, gives each its own figures and the totals of all.
+TEST_P(VenditeGruppoTest, TensOfThousandsOfArticlesEachWithItsOwnFigures) {
+    constexpr int kArticoli = 40000;
+    const QString numeri = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) ")
+                               .arg(kArticoli);
+    doc("NEG1", 30, "VE", {{2026, 3, 4}, {12, 0}}, "S", 30, "ANNA", "", "");
+    doc("NEG1", 31, "AQ", {{2026, 3, 3}, {8, 0}}, "", 0, "", "", "");
+    // Article i sells (i mod 7) + 1 at 1.10 each VAT included (10 %), costs
+    // 0.50; the even ones have i mod 5 in stock, every third was bought twice.
+    exec(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_DESCRIZIONE, "
+                        "RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, RV_REPARTO, RV_CODIVA) ") +
+         numeri +
+         QStringLiteral("SELECT 'NEG1', 30, I, 'A', 'K' || I, 'ART ' || I, (I % 7) + 1, 0.5, 1.1, "
+                        "((I % 7) + 1) * 1.1, 2, 92 FROM N"));
+    exec(QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) ") + numeri +
+         QStringLiteral("SELECT 'NEG1', 'K' || I, '', '', I % 5 FROM N WHERE I % 2 = 0"));
+    exec(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_DESCRIZIONE, "
+                        "RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, RV_REPARTO, RV_CODIVA) ") +
+         numeri + QStringLiteral("SELECT 'NEG1', 31, I, 'A', 'K' || I, 'ART ' || I, 2, 0.5, 0, 0, 2, 92 FROM N WHERE I % 3 = 0"));
+
+    QList<RigaVendita> righe;
+    ASSERT_TRUE(CaricaVenditeGruppo(conn(), marzo(), righe));
+    ASSERT_EQ(righe.size(), kArticoli + 3);
+    double quantita = 8; // the three articles of the fixture
+    for (int i = 1; i <= kArticoli; ++i) quantita += i % 7 + 1;
+    const QStringList totale = totaleListaVendite(righe, false, QStringLiteral("#,##0.00"));
+    EXPECT_EQ(totale.value(1), Format(quantita, QStringLiteral("#,##0.000")));
+    int visti = 0;
+    for (const RigaVendita& v : righe) {
+        if (!v.codice.startsWith(QLatin1Char('K'))) continue;
+        const int i = v.codice.mid(1).toInt();
+        const QString riga = QStringLiteral("%1 (%2)|%3|%4").arg(v.gruppo, v.codice).arg(v.quantita).arg(v.valore.toDouble());
+        ++visti;
+        ASSERT_EQ(v.gruppo, QStringLiteral("ART %1 (K%1)").arg(i)) << riga;
+        ASSERT_EQ(v.quantita, i % 7 + 1) << riga;
+        ASSERT_NEAR(v.valore.toDouble(), i % 7 + 1, 0.00005) << riga;
+        ASSERT_NEAR(v.costo.toDouble(), (i % 7 + 1) * 0.5, 0.00005) << riga;
+        ASSERT_EQ(v.giacenza, i % 2 == 0 ? QVariant(double(i % 5)) : QVariant()) << riga;
+        ASSERT_EQ(v.acquisti, i % 3 == 0 ? QVariant(2.0) : QVariant()) << riga;
+        ASSERT_TRUE(v.movimenti.isNull()) << riga;
+    }
+    EXPECT_EQ(visti, kArticoli);
+    // In name order; by quantity, the largest first and those alike by name.
+    for (qsizetype i = 1; i < righe.size(); ++i) ASSERT_LT(righe[i - 1].gruppo, righe[i].gruppo) << i;
+    RichiestaVendite perQuantita = marzo();
+    perQuantita.ordine = Ordine::Quantita;
+    ASSERT_TRUE(CaricaVenditeGruppo(conn(), perQuantita, righe));
+    ASSERT_EQ(righe.size(), kArticoli + 3);
+    for (qsizetype i = 1; i < righe.size(); ++i) {
+        const RigaVendita& a = righe[i - 1];
+        const RigaVendita& b = righe[i];
+        ASSERT_TRUE(a.quantita > b.quantita || (a.quantita == b.quantita && a.gruppo < b.gruppo)) << i;
+    }
 }
 
 // The stock is read beside the movements; a list read inside a transaction
