@@ -15,7 +15,7 @@
 #include "db/ServerCancel.h"
 #include "db/SqlDialect.h"
 #include "db/StatementCache.h"
-#include "reports/lists/PagineGrandi.h"
+#include "base/PagineGrandi.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -4,7 +4,7 @@
 // values each: a report of a million rows takes a fraction of the memory and
 // no allocation a row. A value becomes a QVariant only when it is read.
 
-#include "reports/lists/PagineGrandi.h"
+#include "base/PagineGrandi.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,5 +1,6 @@
 #include "reports/statistics/VenditeGruppo.h"
 
+#include "base/PagineGrandi.h"
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "db/Connection.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -147,41 +147,6 @@ bool uguali(std::string_view a, const char* b) {
     return true;
 }
 
-// Memory for a large table in pages of 2 MB where the system gives them: a
-// table of tens of megabytes touched at random took a fault for each of its
-// small pages, and the faults cost more than the lookups.
-template <typename T> struct AllocatoreGrande {
-    using value_type = T;
-    static constexpr size_t kPagina = size_t{2} << 20;
-    AllocatoreGrande() = default;
-    template <typename U> AllocatoreGrande(const AllocatoreGrande<U>&) {}
-    T* allocate(size_t n) {
-        const size_t byte = n * sizeof(T);
-        if (byte < kPagina) return std::allocator<T>{}.allocate(n);
-        const size_t arrotondati = (byte + kPagina - 1) / kPagina * kPagina;
-        void* p = std::aligned_alloc(kPagina, arrotondati);
-        if (!p) throw std::bad_alloc();
-        madvise(p, arrotondati, MADV_HUGEPAGE);
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t n) {
-        if (n * sizeof(T) < kPagina)
-            std::allocator<T>{}.deallocate(p, n);
-        else
-            std::free(p);
-    }
-    template <typename U> bool operator==(const AllocatoreGrande<U>&) const { return true; }
-};
-
-// Asks for large pages over the whole 2 MB pages inside a block not yet
-// touched (one of another's making, as a list's).
-void pagineGrandi(void* inizio, size_t byte) {
-    constexpr uintptr_t kPagina = uintptr_t{2} << 20;
-    const auto da = (reinterpret_cast<uintptr_t>(inizio) + kPagina - 1) & ~(kPagina - 1);
-    const auto a = (reinterpret_cast<uintptr_t>(inizio) + byte) & ~(kPagina - 1);
-    if (a > da) madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE);
-}
-
 // Keys of bytes numbered in the order first seen, in one flat table: a short
 // key (a store's article code) is kept in its own place, a longer one after
 // it in one block. Half a million keys looked up three million times: a
@@ -247,7 +212,7 @@ private:
     void cresci(size_t posti = 0) {
         size_t nuovi = std::max<size_t>(64, 2 * m_posti.size());
         while (nuovi < posti) nuovi *= 2;
-        std::vector<Posto, AllocatoreGrande<Posto>> vecchi(nuovi);
+        std::vector<Posto, PagineGrandi<Posto>> vecchi(nuovi);
         vecchi.swap(m_posti);
         m_maschera = m_posti.size() - 1;
         for (const Posto& p : vecchi) {
@@ -257,7 +222,7 @@ private:
             m_posti[i] = p;
         }
     }
-    std::vector<Posto, AllocatoreGrande<Posto>> m_posti;
+    std::vector<Posto, PagineGrandi<Posto>> m_posti;
     size_t m_maschera = 0;
     std::string m_lunghe;
     int m_n = 0;
@@ -320,7 +285,7 @@ private:
 struct Figure {
     std::optional<double> giacenza, acquisti, movimenti;
 };
-using TutteFigure = std::vector<Figure, AllocatoreGrande<Figure>>;
+using TutteFigure = std::vector<Figure, PagineGrandi<Figure>>;
 
 void somma(std::optional<double>& a, double v) {
     a = a.value_or(0) + v;
@@ -650,7 +615,7 @@ struct Gruppi {
             for (const int a : altri) f(a);
         }
     };
-    std::vector<Voce, AllocatoreGrande<Voce>> voci;
+    std::vector<Voce, PagineGrandi<Voce>> voci;
     Chiavi indice;
 };
 
@@ -892,7 +857,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
         }
         return 0.0;
     };
-    std::vector<Posto, AllocatoreGrande<Posto>> posti;
+    std::vector<Posto, PagineGrandi<Posto>> posti;
     posti.reserve(gruppi.voci.size());
     for (size_t i = 0; i < gruppi.voci.size(); ++i) {
         const Gruppi::Voce& v = gruppi.voci[i];
@@ -917,7 +882,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
 
     QList<RigaVendita> nuove;
     nuove.reserve(static_cast<qsizetype>(ordine.size()));
-    pagineGrandi(nuove.data(), ordine.size() * sizeof(RigaVendita));
+    pagine_grandi::consiglia(nuove.data(), ordine.size() * sizeof(RigaVendita));
     for (const int i : ordine) {
         // Each group is taken once: its texts move to the row.
         Gruppi::Voce& v = gruppi.voci[static_cast<size_t>(i)];

@@ -1,6 +1,7 @@
 #include "warehouse/orders/PropostaOrdine.h"
 
 #include "base/Clock.h"
+#include "base/PagineGrandi.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
@@ -18,10 +19,6 @@
 #include <QSqlQuery>
 
 #include <sqlite3.h>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -381,26 +378,13 @@ std::string_view parteChiave(std::string_view chiave, int colonna) {
 // page the process touches for the first time costs the kernel a fault:
 // where the system allows, a large buffer takes pages of 2 MB, a fault for
 // 512 of the ordinary ones.
-void pagineGrandi(const void* inizio, size_t byte) {
-#ifdef __linux__
-    constexpr uintptr_t kPagina = uintptr_t(2) << 20;
-    const auto da = (reinterpret_cast<uintptr_t>(inizio) + kPagina - 1) & ~(kPagina - 1);
-    const auto a = (reinterpret_cast<uintptr_t>(inizio) + byte) & ~(kPagina - 1);
-    // Only advice: without it the pages are the ordinary ones.
-    if (a > da) madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE);
-#else
-    (void)inizio;
-    (void)byte;
-#endif
-}
-
 // Room for n elements, in pages as above: the new room is advised before
 // the elements move in.
 template <typename V> void riserva(V& v, size_t n) {
     if (n <= v.capacity()) return;
     V nuovo;
     nuovo.reserve(n);
-    pagineGrandi(nuovo.data(), nuovo.capacity() * sizeof(*nuovo.data()));
+    pagine_grandi::consiglia(nuovo.data(), nuovo.capacity() * sizeof(*nuovo.data()));
     if constexpr (std::is_same_v<V, std::string>)
         nuovo.append(v);
     else

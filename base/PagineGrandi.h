@@ -1,8 +1,8 @@
 #pragma once
 
-// An allocator for the large tables of a long report (a million codes, a
-// million rows): a block of some megabytes is mapped on its own, aligned to
-// and advised for the system's large pages. Looked up at random, a table of
+// An allocator for the large tables of a long report or list (a million
+// codes, a million rows): a block of some megabytes is mapped on its own,
+// aligned to and advised for the system's large pages. Looked up at random, a table of
 // small pages missed the address cache at nearly every probe, and each page
 // touched for the first time cost a fault of its own.
 
@@ -40,6 +40,16 @@ inline void* prendi(size_t byte) {
     // Only advice: a system without large pages gives small ones.
     madvise(reinterpret_cast<void*>(allineato), lunghezza, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(allineato);
+}
+
+// Asks for large pages over the whole 2 MB pages inside a block not yet
+// touched, made by another allocator (a list's, a string's). Only advice:
+// without it the pages are the ordinary ones.
+inline void consiglia(const void* inizio, size_t byte) {
+    const auto da = (reinterpret_cast<uintptr_t>(inizio) + kPagina - 1) & ~(uintptr_t{kPagina} - 1);
+    const auto a = (reinterpret_cast<uintptr_t>(inizio) + byte) & ~(uintptr_t{kPagina} - 1);
+    if (a > da)
+        madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE);
 }
 
 inline void rendi(void* p, size_t byte) {
