@@ -637,7 +637,11 @@ const liste::RigaListino* frmStampe::rigaListino(int riga) {
             return nullptr;
         m_pagineDiSeguito = numero == m_ultimaPagina + 1 ? m_pagineDiSeguito + 1 : 0;
         m_ultimaPagina = numero;
-        if (m_inStampa && m_pagineDiSeguito >= pagineDiSeguitoPerIntero && !m_interoLetto) {
+        // The server's driver holds a whole result until it is read: a
+        // million rows read at once would take more memory than the print
+        // itself, so there the print goes on page by page.
+        if (m_inStampa && m_pagineDiSeguito >= pagineDiSeguitoPerIntero && !m_interoLetto &&
+            m_conn.engine() != db::Engine::PostgreSQL) {
             m_interoLetto = true;
             std::vector<VoceListino> voci;
             TestiCompatti testi;
