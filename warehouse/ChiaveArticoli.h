@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <cstddef>
+
 namespace bn {
 
 // A list of stock rows in the order description, code, variants (letter
@@ -60,6 +62,19 @@ inline CondizioneChiave restoChiaveArticoli(int fase, const QVariantList& dopo, 
 inline QString ordineChiaveArticoli(int fase, bool server = false) {
     return (parteSenzaDescrizione(fase, server) && !server ? QString() : QStringLiteral("AR_DESCRIZIONE, ")) +
            QStringLiteral("AR_CODICE, MG_SPECIF1, MG_SPECIF2");
+}
+
+// After a page of `lette` rows of the `chieste` asked for, part `fase`
+// goes on after `ultima` (the last row's key), or, when the page came
+// short, the next part starts from its beginning (-1 past the last part).
+inline void dopoLaPaginaArticoli(int& fase, QVariantList& dopo, size_t lette, size_t chieste,
+                                 const QVariantList& ultima) {
+    if (lette < chieste) {
+        fase = fase + 1 < kPartiChiaveArticoli ? fase + 1 : -1;
+        dopo.clear();
+    } else {
+        dopo = ultima;
+    }
 }
 
 // A key's text as bound: an empty text, never a NULL (which would compare

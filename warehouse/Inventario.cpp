@@ -302,15 +302,7 @@ QString daPagine(bool server) {
                           "AND COALESCE(INVENTARIO.IN_SPEC2,'')=COALESCE(MAGAZZINO.MG_SPECIF2,'') COLLATE NOCASE "
                           "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0");
 }
-constexpr int kParti = kPartiChiaveArticoli;
-
-using Condizione = CondizioneChiave;
-
 bool server(const db::Connection& conn) { return conn.engine() == db::Engine::PostgreSQL; }
-
-Condizione restoDellaLista(int fase, const QVariantList& dopo, bool pg) {
-    return restoChiaveArticoli(fase, dopo, pg);
-}
 
 } // namespace
 
@@ -332,7 +324,7 @@ size_t leggiPaginaInventario(db::Connection& conn, ListaInventario& lista) {
     while (!lista.completa() && lette < static_cast<size_t>(lista.m_righePerPagina)) {
         const size_t chieste = static_cast<size_t>(lista.m_righePerPagina) - lette;
         const bool pg = server(conn);
-        const Condizione dopo = dopoLaChiaveArticoli(lista.m_fase, lista.m_dopo, pg);
+        const CondizioneChiave dopo = dopoLaChiaveArticoli(lista.m_fase, lista.m_dopo, pg);
         const QString sql = QStringLiteral("SELECT ") + kColonneInventario + QStringLiteral(", AR_CODICE") +
                             daPagine(pg) + QStringLiteral(" AND ") + dopo.sql + QStringLiteral(" ORDER BY ") +
                             ordineChiaveArticoli(lista.m_fase, pg) + QStringLiteral(" LIMIT ") +
@@ -350,13 +342,7 @@ size_t leggiPaginaInventario(db::Connection& conn, ListaInventario& lista) {
             [&] { pagina.clear(); });
         lista.inserisciPagina(pagina);
         lette += pagina.size();
-        if (pagina.size() < chieste) {
-            // The part is read: the next one starts at its beginning.
-            lista.m_fase = lista.m_fase + 1 < kParti ? lista.m_fase + 1 : -1;
-            lista.m_dopo.clear();
-        } else {
-            lista.m_dopo = ultima;
-        }
+        dopoLaPaginaArticoli(lista.m_fase, lista.m_dopo, pagina.size(), chieste, ultima);
     }
     return lette;
 }
@@ -365,7 +351,7 @@ bool nellePagineDaLeggere(db::Connection& conn, const ListaInventario& lista, co
                           const QString& spec1, const QString& spec2) {
     if (lista.completa()) return false;
     // The rest of the current part and every part after it.
-    const Condizione dopo = restoDellaLista(lista.m_fase, lista.m_dopo, server(conn));
+    const CondizioneChiave dopo = restoChiaveArticoli(lista.m_fase, lista.m_dopo, server(conn));
     const QString& resto = dopo.sql;
     return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE "
                                       "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0 AND AR_CODICE=? AND "
@@ -380,7 +366,7 @@ bool completaListaInventario(db::Connection& conn, ListaInventario& lista, const
         // The server reads the rest in one sorted read: page by page, a
         // million rows took hundreds of walks of the index, each with its
         // own start.
-        const Condizione resto = restoDellaLista(lista.m_fase, lista.m_dopo, true);
+        const CondizioneChiave resto = restoChiaveArticoli(lista.m_fase, lista.m_dopo, true);
         QVariantList params;
         const QString sql = sqlListaInventario(conn, FiltroInventario::Tutti, QString(), params, resto.sql);
         const size_t inizio = lista.m_caricate;

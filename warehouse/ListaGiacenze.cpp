@@ -322,13 +322,7 @@ size_t leggiPaginaGiacenze(db::Connection& conn, PagineGiacenze& pagine, ElencoG
             });
         out.aggiungi(pagina);
         lette += pagina.size();
-        if (pagina.size() < resto) {
-            // The part is read: the next one starts at its beginning.
-            pagine.fase = pagine.fase + 1 < kPartiChiaveArticoli ? pagine.fase + 1 : -1;
-            pagine.dopo.clear();
-        } else {
-            pagine.dopo = ultima;
-        }
+        dopoLaPaginaArticoli(pagine.fase, pagine.dopo, pagina.size(), resto, ultima);
     }
     return lette;
 }
