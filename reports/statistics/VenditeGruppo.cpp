@@ -337,71 +337,100 @@ bool altreConnessioni(const db::Connection& conn) {
     return true;
 }
 
-// The stock read in a thread of its own, on its own connection to the same
-// database, while the caller reads on; on this thread, after the caller's
-// read, where a second connection cannot be had (a database in memory, a
-// transaction of the caller's whose writes it must see).
-class Giacenze {
+// A read in a thread of its own, on its own connection to the caller's
+// database, while the caller reads on. Dropped before it ends, it is
+// stopped and waited for.
+class LetturaAccanto {
 public:
-    Giacenze(db::Connection& conn, const Chiavi& articoli, TutteFigure& figure)
-        : m_conn(conn), m_articoli(articoli), m_figure(figure) {
-        if (!altreConnessioni(conn)) return;
-        const QString cs = conn.connectionString();
-        m_thread = std::thread([this, cs] {
-            try {
-                db::Connection propria;
-                try {
-                    propria.open(cs);
-                } catch (...) {
-                    m_stato = Stato::Ripiego;
-                    return;
-                }
-                const bool letta =
-                    leggiGiacenze(propria, m_articoli, m_figure, [this] { return !m_ferma.load(); });
-                m_stato = letta ? Stato::Letta : Stato::Fermata;
-            } catch (...) {
-                m_errore = std::current_exception();
-                m_stato = Stato::Fermata;
-            }
-        });
-        m_inParallelo = true;
-    }
-    ~Giacenze() {
+    enum class Esito { Letta, Fermata, Ripiego };
+    using Lettura = std::function<bool(db::Connection&, const std::function<bool()>& avanti)>;
+
+    LetturaAccanto() = default;
+    ~LetturaAccanto() {
         if (m_thread.joinable()) {
             m_ferma = true;
             m_thread.join();
         }
     }
-    Giacenze(const Giacenze&) = delete;
-    Giacenze& operator=(const Giacenze&) = delete;
+    LetturaAccanto(const LetturaAccanto&) = delete;
+    LetturaAccanto& operator=(const LetturaAccanto&) = delete;
+
+    // `leggi` answers false when stopped; a connection that cannot be
+    // opened leaves the read to the caller (Ripiego).
+    void avvia(const QString& cs, Lettura leggi) {
+        m_avviata = true;
+        m_thread = std::thread([this, cs, leggi = std::move(leggi)] {
+            try {
+                db::Connection propria;
+                try {
+                    propria.open(cs);
+                } catch (...) {
+                    m_stato = Esito::Ripiego;
+                    m_finita = true;
+                    return;
+                }
+                m_stato = leggi(propria, [this] { return !m_ferma.load(); }) ? Esito::Letta : Esito::Fermata;
+            } catch (...) {
+                m_errore = std::current_exception();
+                m_stato = Esito::Fermata;
+            }
+            m_finita = true;
+        });
+    }
+    bool avviata() const { return m_avviata; }
+
+    // Waits for the read, asking the owner meanwhile (Fermata when the
+    // owner stops). A failure of the read is thrown here, as the caller's
+    // own would be.
+    Esito attendi(PassiAvanzamento& passi, std::chrono::milliseconds ogni) {
+        while (!m_finita.load()) {
+            if (!passi.chiedi()) return Esito::Fermata;
+            std::this_thread::sleep_for(ogni);
+        }
+        m_thread.join();
+        if (m_errore) std::rethrow_exception(m_errore);
+        return m_stato;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_finita{false};
+    std::atomic<bool> m_ferma{false};
+    Esito m_stato = Esito::Fermata;
+    std::exception_ptr m_errore;
+    bool m_avviata = false;
+};
+
+// The stock read beside the caller (above); on this thread, after the
+// caller's read, where a second connection cannot be had (a database in
+// memory, a transaction of the caller's whose writes it must see).
+class Giacenze {
+public:
+    Giacenze(db::Connection& conn, const Chiavi& articoli, TutteFigure& figure)
+        : m_conn(conn), m_articoli(articoli), m_figure(figure) {
+        if (!altreConnessioni(conn)) return;
+        m_lettura.avvia(conn.connectionString(), [this](db::Connection& propria, const std::function<bool()>& avanti) {
+            return leggiGiacenze(propria, m_articoli, m_figure, avanti);
+        });
+    }
 
     // Waits for the stock, asking the owner meanwhile; false when stopped.
     // A failure of the read is thrown here, as the caller's own would be.
     bool attendi(PassiAvanzamento& passi) {
-        if (m_inParallelo) {
-            while (m_stato.load() == Stato::InCorso) {
-                if (!passi.chiedi()) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            m_thread.join();
-            if (m_errore) std::rethrow_exception(m_errore);
-            if (m_stato.load() == Stato::Letta) return true;
-            if (m_stato.load() == Stato::Fermata) return false;
+        if (m_lettura.avviata()) {
+            const LetturaAccanto::Esito esito = m_lettura.attendi(passi, std::chrono::milliseconds(20));
+            if (esito != LetturaAccanto::Esito::Ripiego) return esito == LetturaAccanto::Esito::Letta;
         }
         // Read here.
         return leggiGiacenze(m_conn, m_articoli, m_figure, [&] { return passi.passo(); });
     }
 
 private:
-    enum class Stato { InCorso, Letta, Fermata, Ripiego };
     db::Connection& m_conn;
     const Chiavi& m_articoli;
     TutteFigure& m_figure;
-    std::thread m_thread;
-    std::atomic<Stato> m_stato{Stato::InCorso};
-    std::atomic<bool> m_ferma{false};
-    std::exception_ptr m_errore;
-    bool m_inParallelo = false;
+    // Last: stopped and waited for before the rest goes.
+    LetturaAccanto m_lettura;
 };
 
 // A purchase's quantity, or another movement's quantity times its
@@ -445,48 +474,26 @@ public:
         // On the server the movements' rows come whole, held until read:
         // beside the sold rows, held too, they would pass the memory bound.
         if (conn.engine() != db::Engine::SQLite || !altreConnessioni(conn)) return;
-        const QString cs = conn.connectionString();
-        m_thread = std::thread([this, cs] {
-            try {
-                db::Connection propria;
-                try {
-                    propria.open(cs);
-                } catch (...) {
-                    m_stato = Stato::Ripiego;
-                    return;
-                }
-                const db::PianoPerValori piano(propria);
-                const bool letti = leggiMovimenti(
-                    propria, m_sql, m_valori, [this] { return !m_ferma.load(); },
-                    [this](std::string_view negozio, std::string_view codice, const Movimento& m) {
-                        if (m_blocchi.empty() || m_blocchi.back().letti.size() == kRighe) {
-                            Blocco& b = m_blocchi.emplace_back();
-                            b.chiavi.reserve(kRighe * 16);
-                            b.fini.reserve(kRighe);
-                            b.letti.reserve(kRighe);
-                        }
-                        Blocco& b = m_blocchi.back();
-                        chiaveArticoloIn(b.chiavi, negozio, codice);
-                        b.fini.push_back(static_cast<uint32_t>(b.chiavi.size()));
-                        b.letti.push_back(m);
-                    },
-                    [this] { m_blocchi.clear(); });
-                m_stato = letti ? Stato::Letti : Stato::Fermata;
-            } catch (...) {
-                m_errore = std::current_exception();
-                m_stato = Stato::Fermata;
-            }
+        m_lettura.avvia(conn.connectionString(), [this](db::Connection& propria,
+                                                        const std::function<bool()>& avanti) {
+            const db::PianoPerValori piano(propria);
+            return leggiMovimenti(
+                propria, m_sql, m_valori, avanti,
+                [this](std::string_view negozio, std::string_view codice, const Movimento& m) {
+                    if (m_blocchi.empty() || m_blocchi.back().letti.size() == kRighe) {
+                        Blocco& b = m_blocchi.emplace_back();
+                        b.chiavi.reserve(kRighe * 16);
+                        b.fini.reserve(kRighe);
+                        b.letti.reserve(kRighe);
+                    }
+                    Blocco& b = m_blocchi.back();
+                    chiaveArticoloIn(b.chiavi, negozio, codice);
+                    b.fini.push_back(static_cast<uint32_t>(b.chiavi.size()));
+                    b.letti.push_back(m);
+                },
+                [this] { m_blocchi.clear(); });
         });
-        m_inParallelo = true;
     }
-    ~Movimenti() {
-        if (m_thread.joinable()) {
-            m_ferma = true;
-            m_thread.join();
-        }
-    }
-    Movimenti(const Movimenti&) = delete;
-    Movimenti& operator=(const Movimenti&) = delete;
 
     // Adds the movements of the articles sold to their figures, asking the
     // owner meanwhile; false when stopped. A failure of the read is thrown
@@ -497,15 +504,10 @@ public:
             Figure& f = figure[static_cast<size_t>(a)];
             bn::statistiche::somma(m.acquisto ? f.acquisti : f.movimenti, m.quantita);
         };
-        if (m_inParallelo) {
-            while (m_stato.load() == Stato::InCorso) {
-                if (!passi.chiedi()) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            m_thread.join();
-            if (m_errore) std::rethrow_exception(m_errore);
-            if (m_stato.load() == Stato::Fermata) return false;
-            if (m_stato.load() == Stato::Letti) {
+        if (m_lettura.avviata()) {
+            const LetturaAccanto::Esito esito = m_lettura.attendi(passi, std::chrono::milliseconds(10));
+            if (esito == LetturaAccanto::Esito::Fermata) return false;
+            if (esito == LetturaAccanto::Esito::Letta) {
                 for (const Blocco& b : m_blocchi) {
                     if (!passi.chiedi()) return false;
                     uint32_t inizio = 0;
@@ -537,7 +539,6 @@ public:
     }
 
 private:
-    enum class Stato { InCorso, Letti, Fermata, Ripiego };
     db::Connection& m_conn;
     const QString m_sql;
     const QVariantList m_valori;
@@ -550,11 +551,8 @@ private:
         std::vector<Movimento> letti;
     };
     std::vector<Blocco> m_blocchi;
-    std::thread m_thread;
-    std::atomic<Stato> m_stato{Stato::InCorso};
-    std::atomic<bool> m_ferma{false};
-    std::exception_ptr m_errore;
-    bool m_inParallelo = false;
+    // Last: stopped and waited for before the blocks go.
+    LetturaAccanto m_lettura;
 };
 
 // Sorts as std::stable_sort does, a long list in four quarters side by side
